@@ -21,4 +21,7 @@
 #include "external/imaging/file_write.h"
 #include "external/imaging/geometry.h"
 #include "external/imaging/library.h"
+#include "external/imaging/drawing.h"
 #include "external/imaging/effects.h"
+#include "external/imaging/tone.h"
+#include "external/imaging/transform.h"

@@ -45,6 +45,48 @@ int interpolation(Resampling how) {
   return cv::INTER_LINEAR;
 }
 
+// Runs an OpenCV operation and turns every failure of it into the library's last error.
+template <class Operation>
+uint32_t runGuarded(Operation operation) noexcept {
+  try {
+    return operation() ? 1 : 0;
+  } catch (const cv::Exception& e) {
+    setLastError(e.code == cv::Error::StsNoMem ? kOutOfMemory : kLibraryFailure);
+  } catch (const std::bad_alloc&) {
+    setLastError(kOutOfMemory);
+  } catch (...) {
+    setLastError(kLibraryFailure);
+  }
+  return 0;
+}
+
+// A cv::Mat header over a packed float plane (no copy).
+cv::Mat planeOf(const float* plane, int64_t width, int64_t height) {
+  return cv::Mat(static_cast<int>(height), static_cast<int>(width), CV_32FC1,
+                 const_cast<float*>(plane), static_cast<size_t>(width) * sizeof(float));
+}
+
+// Runs an OpenCV operation on two planes of the caller's; an operation that replaced the
+// output with a buffer of its own is a failure.
+template <class Operation>
+uint32_t runOnPlanes(const float* in, float* out, int64_t width, int64_t height,
+                     Operation operation) noexcept {
+  if (width < 1 || width > kMaxSide || height < 1 || height > kMaxSide || in == out) {
+    setLastError(kBadArgument);
+    return 0;
+  }
+  return runGuarded([&] {
+    const cv::Mat source = planeOf(in, width, height);
+    cv::Mat target = planeOf(out, width, height);
+    operation(source, target);
+    if (target.data != reinterpret_cast<uint8_t*>(out)) {
+      setLastError(kLibraryFailure);
+      return false;
+    }
+    return true;
+  });
+}
+
 // Runs an OpenCV operation from src into the caller's buffer behind dst. Every OpenCV
 // failure becomes the library's last error; an operation that replaced the output's
 // buffer with one of its own (it would have, given a wrong size or type) is a failure
@@ -55,24 +97,18 @@ uint32_t runIntoCaller(ConstImageView src, ImageView dst, Operation operation) n
     setLastError(kBadArgument);
     return 0;
   }
-  try {
+  return runGuarded([&] {
     const cv::Mat in = matOf(src);
     cv::Mat out = matOf(dst);
     operation(in, out);
     if (out.data != dst.data) {
       setLastError(kLibraryFailure);
-      return 0;
+      return false;
     }
-    return 1;
-  } catch (const cv::Exception& e) {
-    setLastError(e.code == cv::Error::StsNoMem ? kOutOfMemory : kLibraryFailure);
-  } catch (const std::bad_alloc&) {
-    setLastError(kOutOfMemory);
-  } catch (...) {
-    setLastError(kLibraryFailure);
-  }
-  return 0;
+    return true;
+  });
 }
+
 }  // namespace
 
 uint32_t resampleWithOpenCV(ConstImageView src, ImageView dst, Resampling how) noexcept {
@@ -88,6 +124,31 @@ uint32_t gaussianBlurWithOpenCV(ConstImageView src, ImageView dst, double sigma)
   }
   return runIntoCaller(src, dst, [sigma](const cv::Mat& in, cv::Mat& out) {
     cv::GaussianBlur(in, out, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
+  });
+}
+
+uint32_t gaussianBlurPlaneWithOpenCV(const float* in, float* out, int64_t width, int64_t height,
+                                     double sigma) noexcept {
+  if (!(sigma > 0)) {
+    setLastError(kBadArgument);
+    return 0;
+  }
+  return runOnPlanes(in, out, width, height, [sigma](const cv::Mat& source, cv::Mat& target) {
+    // (for float planes OpenCV takes the kernel out to four sigma on either side)
+    cv::GaussianBlur(source, target, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
+  });
+}
+
+uint32_t boxBlurPlaneWithOpenCV(const float* in, float* out, int64_t width, int64_t height,
+                                int64_t boxWidth, bool horizontal) noexcept {
+  if (boxWidth < 1 || boxWidth > kMaxSide || boxWidth % 2 == 0) {
+    setLastError(kBadArgument);
+    return 0;
+  }
+  const int k = static_cast<int>(boxWidth);
+  const cv::Size box = horizontal ? cv::Size(k, 1) : cv::Size(1, k);
+  return runOnPlanes(in, out, width, height, [box](const cv::Mat& source, cv::Mat& target) {
+    cv::blur(source, target, box, cv::Point(-1, -1), cv::BORDER_REPLICATE);
   });
 }
 

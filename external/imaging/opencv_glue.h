@@ -19,4 +19,17 @@ uint32_t resampleWithOpenCV(ConstImageView src, ImageView dst, Resampling how) n
 // be src), sigma in pixels, edges repeating the border pixel. Non-zero on success.
 uint32_t gaussianBlurWithOpenCV(ConstImageView src, ImageView dst, double sigma) noexcept;
 
+// Float planes: width × height samples, rows packed (width floats apart), width and height
+// in 1..kMaxSide. in and out are distinct planes of the same size; edges repeat the border
+// sample. Non-zero on success.
+
+// Gaussian blur of in into out, sigma in pixels (above 0), the kernel sampled out to four
+// sigma on either side.
+uint32_t gaussianBlurPlaneWithOpenCV(const float* in, float* out, int64_t width, int64_t height,
+                                     double sigma) noexcept;
+// The mean of boxWidth samples (odd, 1..2^31 - 1) centred on each sample, along rows when
+// horizontal is set, else along columns.
+uint32_t boxBlurPlaneWithOpenCV(const float* in, float* out, int64_t width, int64_t height,
+                                int64_t boxWidth, bool horizontal) noexcept;
+
 }  // namespace rvl::imaging
