@@ -104,6 +104,11 @@ void fillGritFromGrey(const uint8_t* grey, int32_t width, int32_t height);
 // Rebuilds shapeBuffer: an image tip from an effect script or a picture file (original:
 // picture files only and no blur), else the round tip.
 void setBrushShape(const char* name, int32_t angle, bool original);
+// The blur of an image tip: makes copy (a width x height RGBA32 duplicate of source)
+// blurred by shapeBlur (1..100). The image-processing subsystem provides it at load
+// (engine/); until then image tips are not blurred.
+using TipBlur = void (*)(const uint8_t* source, uint8_t* copy, int32_t width, int32_t height, int32_t shapeBlur);
+void setTipBlur(TipBlur blur) noexcept;
 void buildRoundTip();
 
 // The paint layer: created page-sized (options set on every call), cleared to transparent

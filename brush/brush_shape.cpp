@@ -20,6 +20,8 @@ namespace {
 
 constexpr size_t kNameSize = sizeof(BrushState::shapeSourceName);
 
+TipBlur tipBlur = nullptr;
+
 void clearShapeBuffer() {
   if (!page.shapeBuffer) return;
   const size_t b = size_t(std::max(page.brushBufferSize, 0));
@@ -42,9 +44,9 @@ bool loadShapeSource(const char* name, int32_t angle, bool original) {
   return true;
 }
 
-// Scales the cached source to S x S and writes its grey levels into shapeBuffer.
+// Scales the cached source (blurred first when asked) to S x S and writes its grey levels
+// into shapeBuffer.
 bool imageTip(bool blur) {
-  (void)blur;  // the blur of an image tip comes with the built-in filters
   const int32_t S = tipSize();
   const int32_t W = brush.shapeSourceWidth, H = brush.shapeSourceHeight;
   if (S < 1 || !page.shapeBuffer) {
@@ -53,9 +55,21 @@ bool imageTip(bool blur) {
   }
   uint8_t* scaled = allocArray<uint8_t>(size_t(S) * size_t(S) * 4);
   uint8_t* grey = allocArray<uint8_t>(size_t(S) * size_t(S));
+  // The blur works on a copy; the cached source stays unblurred for the next size or blur.
+  Buffer<uint8_t> blurred;
+  const uint8_t* source = brush.shapeSourceImage;
+  if (blur && tipBlur) {
+    const size_t bytes = size_t(W) * size_t(H) * 4;
+    if (blurred.allocate(bytes)) {
+      std::memcpy(blurred, source, bytes);
+      tipBlur(source, blurred, W, H, brush.shapeBlur);
+      source = blurred;
+    } else {
+      source = nullptr;
+    }
+  }
   bool done = false;
-  if (scaled && grey) {
-    const uint8_t* source = brush.shapeSourceImage;
+  if (scaled && grey && source) {
     const uint32_t ok =
         S < W ? imaging::IS3DecimateImage(source, uint32_t(W), uint32_t(H), uint32_t(W) * 4, scaled, uint32_t(S),
                                           uint32_t(S), uint32_t(S) * 4, 4, 1)
@@ -78,6 +92,8 @@ bool imageTip(bool blur) {
 }
 
 }  // namespace
+
+void setTipBlur(TipBlur blur) noexcept { tipBlur = blur; }
 
 void buildRoundTip() {
   if (!page.shapeBuffer) return;

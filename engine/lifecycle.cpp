@@ -7,6 +7,7 @@
 #include "effects/ipl.h"
 #include "exchange/exchange.h"
 #include "external/fxscript/fxscript.h"
+#include "external/imaging/transform.h"
 #include "frame/frame.h"
 #include "frame/lifecycle.h"
 #include "page/page.h"
@@ -27,7 +28,10 @@ struct SubsystemHooks {
   void (*reset)();
 };
 
-void resetEffectScriptLibrary() { fxscript::resetLibraryState(); }
+void resetExternalLibraries() {
+  fxscript::resetLibraryState();
+  imaging::resetTransformChain();
+}
 
 constexpr SubsystemHooks kSubsystems[] = {
     // name       released                 created          selected              options set             reclaim            reset
@@ -39,7 +43,7 @@ constexpr SubsystemHooks kSubsystems[] = {
     {"select",   nullptr,                 nullptr,         nullptr,              nullptr,                nullptr,           resetSelectState},
     {"effects",  releaseIplBuffers,       nullptr,         nullptr,              nullptr,                nullptr,           resetIplState},
     {"exchange", nullptr,                 nullptr,         nullptr,              nullptr,                nullptr,           resetExchangeState},
-    {"external", nullptr,                 nullptr,         nullptr,              nullptr,                nullptr,           resetEffectScriptLibrary},
+    {"external", nullptr,                 nullptr,         nullptr,              nullptr,                nullptr,           resetExternalLibraries},
 };
 
 }  // namespace

@@ -552,6 +552,74 @@ RVL_API void RVL_AdjustRGBA64PostFilter(uint16_t* buffer, int32_t width, int32_t
 RVL_API void RVL_LoadRGBA32Layer_BAD(uint8_t* source, int32_t ignored, int32_t index, int32_t width,
                                      int32_t height, int32_t apply) RVL_NOEXCEPT;
 
+/* ---- Image-processing working buffers ------------------------------------------------
+ * Four page-sized 8-bit copies of the current layer that whole-layer image operations work
+ * on: a source and a destination in RGBA32 (rows of pageWidth * 4 bytes) and in RGB24
+ * (pageWidth * 3). A buffer keeps the page size of the moment it was allocated; a buffer
+ * of another size than the page counts as absent. Changing or deleting the page releases
+ * all four. */
+/* Starts the imaging library; returns what its last start-up returns. */
+RVL_API int32_t RVL_IPLInit(int32_t unused) RVL_NOEXCEPT;
+RVL_API void RVL_IPLExit(void) RVL_NOEXCEPT;
+/* Allocates the RGBA32 source (replacing any) and fills it from the current layer. */
+RVL_API void RVL_IPLAllocSrcBuffer32(void) RVL_NOEXCEPT;
+/* Refills the RGBA32 source from the current layer: pageHeight, or 0 when the source is
+ * absent or the current slot is empty (the buffer then keeps what it held). */
+RVL_API int32_t RVL_IPLUpdateSrcBuffer32(void) RVL_NOEXCEPT;
+/* Copies pageWidth * pageHeight * 4 bytes into the RGBA32 source; nothing when either is
+ * null. */
+RVL_API void RVL_IPLSetSrcBuffer32(const uint8_t* pixels) RVL_NOEXCEPT;
+RVL_API void RVL_IPLFreeSrcBuffer32(void) RVL_NOEXCEPT;
+/* Allocates the RGBA32 destination (replacing any), not initialised. */
+RVL_API void RVL_IPLAllocDstBuffer32(void) RVL_NOEXCEPT;
+RVL_API void RVL_IPLSetDstBuffer32(const uint8_t* pixels) RVL_NOEXCEPT;
+RVL_API void RVL_IPLFreeDstBuffer32(void) RVL_NOEXCEPT;
+/* Allocates the RGB24 source (replacing any) and fills it with the current layer's
+ * colours. */
+RVL_API void RVL_IPLAllocSrcBuffer24(void) RVL_NOEXCEPT;
+RVL_API void RVL_IPLFreeSrcBuffer24(void) RVL_NOEXCEPT;
+/* Allocates the RGB24 destination (replacing any), not initialised. */
+RVL_API void RVL_IPLAllocDstBuffer24(void) RVL_NOEXCEPT;
+RVL_API void RVL_IPLFreeDstBuffer24(void) RVL_NOEXCEPT;
+/* With the mask enabled, scales the RGBA32 source's alpha by the mask
+ * (RVL_ApplyMaskToAlpha_RGBA32). Returns the source buffer (null when absent). */
+RVL_API uint8_t* RVL_ApplyMaskToAlpha_IPLSrcRGBA(void) RVL_NOEXCEPT;
+
+/* ---- Effects, colour adjustments and warps ---------------------------------------------
+ * Effects run by name on the current layer through the working buffers, which must both
+ * exist in RGBA32. Sliders are normally 0..1000, styles 0-based list choices, flags 0 or
+ * 1 (low byte), the colour 0..255 per channel, path a file the effect reads. */
+/* Runs the effect of that exact (case-sensitive) name; an unknown name changes nothing.
+ * 0 when a 32-bit working buffer is absent, else 1. The 24-bit working buffers are
+ * released on return. */
+RVL_API int32_t RVL_IPLImageProcess(int32_t reserved, const char* name, int32_t seed, int32_t slider1,
+                                    int32_t slider2, int32_t slider3, int32_t slider4, int32_t slider5,
+                                    int32_t slider6, int32_t style1, int32_t style2, int32_t flag1, int32_t flag2,
+                                    int32_t flag3, int32_t flag4, int32_t flag5, int32_t flag6, int32_t red,
+                                    int32_t green, int32_t blue, const char* path) RVL_NOEXCEPT;
+/* Shifts hue (degrees), saturation and lightness (percent) of width x height RGBA32 pixels
+ * in place, alpha kept; returns width. */
+RVL_API int32_t RVL_ProcessBuffer_HSLAdjust(uint8_t* buffer, int32_t width, int32_t height, int32_t hueShift,
+                                            int32_t saturationShift, int32_t lightnessShift) RVL_NOEXCEPT;
+/* The same in HSV (value for lightness); greys stay grey. */
+RVL_API int32_t RVL_ProcessBuffer_HSVAdjust(uint8_t* buffer, int32_t width, int32_t height, int32_t hueShift,
+                                            int32_t saturationShift, int32_t valueShift) RVL_NOEXCEPT;
+/* Sharpens, raises contrast (slider 0..1000, twice with extraContrast) and changes the
+ * saturation (0..100, 50 unchanged) of the current layer; 0 when the saturation step
+ * fails. */
+RVL_API int32_t RVL_IPLPhotoPop(int32_t contrastSlider, double saturation, int32_t extraContrast) RVL_NOEXCEPT;
+/* Displaces the current layer by the grey of the picture the effect script at path
+ * renders, tiled over the page; uncovered places take fillColour (red | green << 8 |
+ * blue << 16). A script that cannot be loaded changes nothing. */
+RVL_API void RVL_IPLDisplacementBummp(const char* path, double strength, int32_t fillColour) RVL_NOEXCEPT;
+/* Blurs a width x height RGB24 buffer in place: radius radius / 5, amount percent. */
+RVL_API void RVL_BlurMoreBufferRGB24(uint8_t* buffer, int32_t width, int32_t height, int32_t radius,
+                                     int32_t amount) RVL_NOEXCEPT;
+/* Pushes the content of the RGBA32 working source at (x1, y1) towards (x2, y2) and writes
+ * the result into the current layer. The source is premultiplied in place and stays so:
+ * refresh it between independent pushes. */
+RVL_API void RVL_WarpPointToPoint(int32_t x1, int32_t y1, int32_t x2, int32_t y2) RVL_NOEXCEPT;
+
 /* ---- Transfer image and picture files ----------------------------------------------
  * Pictures from outside arrive in the transfer image, the new RGBA: one engine-owned
  * RGBA32 picture (rows of width * 4 bytes, red first), replaced by every successful read.

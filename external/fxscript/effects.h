@@ -44,4 +44,12 @@ inline constexpr int32_t kRotateAngleSlot = 3;
 inline constexpr int32_t kRotateScaleSlot = 4;
 bool rotatePicture(uint8_t* picture, int32_t width, int32_t height, const EffectValues& values) noexcept;
 
+// Effect 28, colorize (effect_colorize.cpp): slot 3 = hue, 4 = saturation, 5 = lightness,
+// each 0..255 (lightness 128 keeps each pixel's own).
+inline constexpr int32_t kColorizeEffect = 28;
+inline constexpr int32_t kColorizeHueSlot = 3;
+inline constexpr int32_t kColorizeSaturationSlot = 4;
+inline constexpr int32_t kColorizeLightnessSlot = 5;
+bool colorizePicture(uint8_t* picture, int32_t width, int32_t height, const EffectValues& values) noexcept;
+
 }  // namespace rvl::fxscript

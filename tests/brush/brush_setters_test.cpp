@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "brush/brush.h"
+#include "effects/filters.h"
+#include "support/file_scratch.h"
 #include "support/data_path.h"
 #include "support/brush_fixture.h"
 
@@ -144,24 +146,45 @@ TEST_F(BrushSetters, ShapeBlurIsStoredAndLeavesTheRoundTip) {
   }
 }
 
-TEST_F(BrushSetters, ShapeBlurSoftensAnImageTip) {
-  GTEST_SKIP() << "image-tip blur not applied: RVL_SetShapeBlur is stored, the \"Value Blur\" filter is not built yet";
-  // The soft tip script scaled to 32: with the blur the steepest step of the edge is
-  // smaller than without, and the middle stays white.
-  const std::string tip = dataPath("fxscripts/tip_soft.fxs");
-  RVL_SetSize(32);
-  auto steepest = [] {
-    int worst = 0;
-    for (int x = 1; x < 32; ++x) worst = std::max(worst, std::abs(int(page.shapeBuffer[16 * 64 + x]) - int(page.shapeBuffer[16 * 64 + x - 1])));
-    return worst;
-  };
-  RVL_SetShapeBlur(0);
-  RVL_SetBrushShape(tip.c_str(), 0);
-  const int sharp = steepest();
-  RVL_SetShapeBlur(100);
-  RVL_SetBrushShape(tip.c_str(), 0);
-  EXPECT_LT(steepest(), sharp);
-  EXPECT_EQ(page.shapeBuffer[16 * 64 + 16], 65280);
+// The blurred tip is the tip of the picture "Value Blur" makes of the source (s2 =
+// (100 - blur) / 100, and 0.01 for the largest blur, which would otherwise switch the
+// smear off): the tip of a file holding that blurred picture, read without blur, is the
+// same to the bit. The cached source stays unblurred, so a new blur on the same tip takes
+// effect at once.
+TEST_F(BrushSetters, ShapeBlurIsTheValueBlurOfTheSource) {
+  constexpr int kW = 40, kH = 30;
+  std::vector<uint8_t> picture(kW * kH * 4);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      uint8_t* p = &picture[(size_t(y) * kW + x) * 4];
+      p[0] = p[1] = p[2] = uint8_t((x / 5 + y / 6) % 2 ? 230 : 20);
+      p[3] = 255;
+    }
+  Scratch scratch;
+  const std::string plain = scratch.path("tip.png"), blurred = scratch.path("tip_blurred.png");
+  ASSERT_EQ(RVL_WriteToFileRGBA32(picture.data(), kW, kH, plain.c_str(), ".png", 96), 1);
+  RVL_SetSize(24);
+  auto tipValues = [] { return std::vector<uint16_t>(page.shapeBuffer.get(), page.shapeBuffer.get() + 64 * 64); };
+
+  for (int blur : {30, 100}) {
+    SCOPED_TRACE(blur);
+    std::vector<uint8_t> smeared = picture;
+    FilterArgs args;
+    args.slider[1] = blur == 100 ? 10 : (100 - blur) * 10;
+    runFilterOnBuffers(picture.data(), smeared.data(), kW, kH, "Value Blur", 1, args);
+    ASSERT_NE(smeared, picture);
+    ASSERT_EQ(RVL_WriteToFileRGBA32(smeared.data(), kW, kH, blurred.c_str(), ".png", 96), 1);
+    RVL_SetShapeBlur(0);
+    RVL_SetBrushShape(blurred.c_str(), 0);
+    const auto expected = tipValues();
+
+    RVL_SetShapeBlur(blur);
+    RVL_SetBrushShape(plain.c_str(), 0);
+    EXPECT_EQ(tipValues(), expected);
+    RVL_SetShapeBlur(0);
+    RVL_SetBrushShape(plain.c_str(), 0);  // cached: the source was not blurred in place
+    EXPECT_NE(tipValues(), expected);
+  }
 }
 
 }  // namespace

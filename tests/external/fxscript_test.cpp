@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "external/fxscript/effect_families.h"
 #include "external/fxscript/effects.h"
 #include "external/fxscript/fxscript.h"
 #include "external/fxscript/random.h"
@@ -600,7 +601,31 @@ TEST(FxEffectRegistry, KnowsEffect51WithItsDefaults) {
   const EffectValues values = defaultValues(*rotateEntry);
   EXPECT_EQ(values.slot[kRotateAngleSlot], 0);
   EXPECT_EQ(values.slot[kRotateScaleSlot], 100);
-  for (int32_t number : {0, 1, 50, 52, -51}) EXPECT_EQ(findEffect(number), nullptr) << number;
+  for (int32_t number : {0, -1, 1000, 32767, -51}) EXPECT_EQ(findEffect(number), nullptr) << number;
+  std::vector<int32_t> numbers = effectNumbers();
+  std::sort(numbers.begin(), numbers.end());
+  EXPECT_EQ(std::adjacent_find(numbers.begin(), numbers.end()), numbers.end()) << "two effects share a number";
+}
+
+// Colorize keeps alpha and each pixel's lightness (slot 5 = 128): a grey picture at
+// saturation 0 comes back as it was; at full saturation and hue 0 mid grey turns red
+// (lightness 0.5: m2 = 1, m1 = 0); lightness 255 makes everything white. Blue first.
+TEST(FxEffectRegistry, ColorizeTakesOneHueAndKeepsLightness) {
+  auto run = [](std::array<uint8_t, 4> bgra, int32_t hue, int32_t saturation, int32_t lightness) {
+    const EffectEntry* entry = findEffect(kColorizeEffect);
+    EffectValues values = defaultValues(*entry);
+    values.slot[kColorizeHueSlot] = hue;
+    values.slot[kColorizeSaturationSlot] = saturation;
+    values.slot[kColorizeLightnessSlot] = lightness;
+    EXPECT_TRUE(entry->run(bgra.data(), 1, 1, values));
+    return bgra;
+  };
+  ASSERT_NE(findEffect(kColorizeEffect), nullptr);
+  for (uint8_t v : {0, 1, 77, 128, 254, 255})
+    EXPECT_EQ(run({v, v, v, 9}, 100, 0, 128), (std::array<uint8_t, 4>{v, v, v, 9})) << int(v);
+  EXPECT_EQ(run({0, 0, 255, 40}, 0, 255, 128), (std::array<uint8_t, 4>{0, 0, 255, 40}));
+  EXPECT_EQ(run({10, 200, 30, 40}, 77, 300, 255), (std::array<uint8_t, 4>{255, 255, 255, 40}));
+  EXPECT_EQ(run({10, 200, 30, 40}, 77, -5, 0), (std::array<uint8_t, 4>{0, 0, 0, 40}));
 }
 
 }  // namespace

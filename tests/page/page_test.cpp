@@ -49,7 +49,7 @@ TEST_F(PageTest, CreationSetsUpMaskBuffersAndUndo) {
   EXPECT_EQ(undo.undoPosition, 0);
   EXPECT_NE(page.randArray255.data, nullptr);
   EXPECT_NE(page.randArray254.data, nullptr);
-  EXPECT_EQ(ipl.iplSrcBuffer32, nullptr);
+  EXPECT_EQ(ipl.iplSrcBuffer32.pixels, nullptr);
 }
 
 TEST_F(PageTest, BrushBufferSizeIsHeldToItsRange) {
@@ -141,7 +141,7 @@ TEST_F(PageTest, DeleteReleasesEveryBuffer) {
   for (int i = 0; i < 4; ++i) ASSERT_EQ(RVL_CreateLayer(i, 16, 16), 1);
   RVL_SetLayerOptions(3, 1, 1, 40, "Glow");
   // Stand-ins for buffers that other parts of the engine hold.
-  ipl.iplSrcBuffer32.allocate(16 * 16 * 4);
+  RVL_IPLAllocSrcBuffer32();
   brush.paintLayer.slot.pixels.allocate(16 * 16 * 4);
   page.textureBuffer.allocate(16 * 16);
   RVL_DeleteImage();
@@ -149,7 +149,7 @@ TEST_F(PageTest, DeleteReleasesEveryBuffer) {
   EXPECT_EQ(page.mask, nullptr);
   EXPECT_EQ(page.backBuffer.pixels, nullptr);
   EXPECT_EQ(page.textureBuffer, nullptr);
-  EXPECT_EQ(ipl.iplSrcBuffer32, nullptr);
+  EXPECT_EQ(ipl.iplSrcBuffer32.pixels, nullptr);
   EXPECT_EQ(brush.paintLayer.slot.pixels, nullptr);
   EXPECT_EQ(undo.undoUsedKB, 0);
   EXPECT_EQ(page.layerTable[3].mergeMode, 14) << "options survive";

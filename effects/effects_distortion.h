@@ -1,0 +1,12 @@
+// The distortion and transform effects of the catalogue.
+#pragma once
+
+#include <array>
+
+#include "effects/effect.h"
+
+namespace rvl {
+
+inline constexpr std::array<Effect, 0> kDistortionEffects{};
+
+}  // namespace rvl
