@@ -38,11 +38,19 @@ const BuiltInFilter kBuiltInFilters[20] = {
     {"Mask Detail", maskDetail},
 };
 
+namespace {
+bool referenceFilters = false;
+}  // namespace
+
 void runFilter(const char* name) {
   if (!name) return;
   for (const BuiltInFilter& filter : kBuiltInFilters)
-    if (std::strcmp(name, filter.name) == 0) filter.run(filterParams);
+    if (std::strcmp(name, filter.name) == 0) (referenceFilters ? filter.run : fasterFilter(filter.run))(filterParams);
 }
+
+namespace testing {
+void useReferenceFilters(bool reference) { referenceFilters = reference; }
+}  // namespace testing
 
 void runFilterOnBuffers(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height, const char* name,
                         int32_t singleBuffer, const FilterArgs& args, const FilterHost& host) {

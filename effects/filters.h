@@ -29,7 +29,18 @@ struct BuiltInFilter {
 extern const BuiltInFilter kBuiltInFilters[20];
 
 // Runs the filter of that name on filterParams as it stands; an unknown name does nothing.
+// Filters with a faster form (filters_fast.cpp) run that, unless the tests have asked for
+// the reference forms.
 void runFilter(const char* name);
+
+// The faster form of a filter, or the filter itself when it has none.
+FilterFunction fasterFilter(FilterFunction reference);
+
+namespace testing {
+// Sends every filter through its reference (accessor-based) form, or back to the faster
+// forms.
+void useReferenceFilters(bool reference);
+}  // namespace testing
 
 // Fills filterParams for src and dst (width x height, rows width * 4 bytes apart) and runs
 // the named filter; with singleBuffer 0 the source is first copied into the destination.
