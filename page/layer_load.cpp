@@ -1,5 +1,6 @@
 // Host pictures into layers: RGBA32, RGB24, BGR24 and raw RGBA64.
 #include "frame/guard.h"
+#include "frame/parallel_rows.h"
 #include "page/layer_load.h"
 
 #include <algorithm>
@@ -90,12 +91,14 @@ void walkRGB24(const uint8_t* source, int32_t pitch, Pixel pixel) {
   LayerSlot* slot = currentSlot();
   if (!slot || !source) return;
   const PageWalk walk = pageWalk(*slot);
-  for (size_t row = 0; row < walk.rows; ++row) {
-    const uint8_t* s = source + int64_t(row) * pitch;
-    uint16_t* d = slotRow(*slot, row);
-    const size_t at = row * size_t(page.pageWidth);
-    for (size_t i = 0; i < walk.columns; ++i, s += 3, d += 4) pixel(s, d, at + i);
-  }
+  parallelRows(int32_t(walk.rows), int32_t(walk.columns), kSplitPagePixels, [&](int32_t first, int32_t end, int32_t) {
+    for (size_t row = size_t(first); row < size_t(end); ++row) {
+      const uint8_t* s = source + int64_t(row) * pitch;
+      uint16_t* d = slotRow(*slot, row);
+      const size_t at = row * size_t(page.pageWidth);
+      for (size_t i = 0; i < walk.columns; ++i, s += 3, d += 4) pixel(s, d, at + i);
+    }
+  });
 }
 
 // Whether a load goes through mask and texture: the apply flag's low byte is set and the
@@ -125,18 +128,20 @@ void loadRGBA32Layer(const uint8_t* source, int32_t pitch, int32_t index, int32_
 
   const int32_t count = span.right - span.left;
   const CoverageMaps maps = pageCoverageMaps();
-  for (int32_t row = span.top; row < span.bottom; ++row) {
-    const uint8_t* s = source + int64_t(row - y) * pitch + int64_t(span.left - x) * 4;
-    uint16_t* d = slotRow(*slot, size_t(row)) + size_t(span.left) * 4;
-    if (!filtered) {
-      if (lock)
-        writeRowLocked(s, d, count);
-      else
-        writeRowPlain(s, d, count);
-    } else {
-      writeRowFiltered(s, d, count, maps, size_t(row) * size_t(page.pageWidth) + size_t(span.left), lock);
+  parallelRows(span.bottom - span.top, count, kSplitPagePixels, [&](int32_t first, int32_t end, int32_t) {
+    for (int32_t row = span.top + first; row < span.top + end; ++row) {
+      const uint8_t* s = source + int64_t(row - y) * pitch + int64_t(span.left - x) * 4;
+      uint16_t* d = slotRow(*slot, size_t(row)) + size_t(span.left) * 4;
+      if (!filtered) {
+        if (lock)
+          writeRowLocked(s, d, count);
+        else
+          writeRowPlain(s, d, count);
+      } else {
+        writeRowFiltered(s, d, count, maps, size_t(row) * size_t(page.pageWidth) + size_t(span.left), lock);
+      }
     }
-  }
+  });
 }
 
 }  // namespace rvl

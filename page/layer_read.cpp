@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frame/guard.h"
+#include "frame/parallel_rows.h"
 #include "page/layer_read.h"
 #include "page/page.h"
 #include "page/pixel_convert.h"
@@ -16,8 +17,10 @@ template <class RowConverter>
 int32_t readLayer(const LayerSlot* slot, uint8_t* destination, int32_t pitch, RowConverter convert) {
   if (!slot || !destination) return 0;
   const PageWalk walk = pageWalk(*slot);
-  for (size_t row = 0; row < walk.rows; ++row)
-    convert(slotRow(*slot, row), destination + int64_t(row) * pitch, walk.columns);
+  parallelRows(int32_t(walk.rows), int32_t(walk.columns), kSplitPagePixels, [&](int32_t first, int32_t end, int32_t) {
+    for (size_t row = size_t(first); row < size_t(end); ++row)
+      convert(slotRow(*slot, row), destination + int64_t(row) * pitch, walk.columns);
+  });
   return page.pageHeight;
 }
 
