@@ -69,4 +69,7 @@ bool alphaSeparatedStep(int32_t number, std::initializer_list<FxSlot> slots, boo
 // trunc(v) as an int for any value (NaN 0, saturating).
 inline int32_t trunc32(double v) { return truncInt(v); }
 
+// 1000 - slider, the slider's other end, held to the int range (a host may pass any int).
+inline int32_t thousandMinus(int32_t slider) { return trunc32(1000.0 - double(slider)); }
+
 }  // namespace rvl

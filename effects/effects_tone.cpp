@@ -246,7 +246,7 @@ void photoDetailer(const EffectArgs& a) {
   photoPop(a.slider2, a.s3, 0);
   BF("Grayscale", 0, sliders({}));
   BF("Invert", 1, sliders({}));
-  BF("Value Blur", 1, sliders({1000, 1000 - a.slider4}));
+  BF("Value Blur", 1, sliders({1000, thousandMinus(a.slider4)}));
   restrictBuffer(iplDst32());
   mergeIntoCurrentLayer(iplDst32(), 17, 255);
 }
