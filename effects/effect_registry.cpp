@@ -8,6 +8,7 @@
 #include "effects/effects_blur.h"
 #include "effects/effects_distortion.h"
 #include "effects/effects_generators.h"
+#include "effects/effects_script.h"
 #include "effects/effects_tone.h"
 
 namespace rvl {
@@ -23,7 +24,8 @@ constexpr auto join(const std::array<Effect, N>&... families) {
 }
 
 // The families in catalogue order; a new family is one more argument.
-constexpr auto kEffects = join(kToneEffects, kBlurEffects, kDistortionEffects, kArtisticEffects, kGeneratorEffects);
+constexpr auto kEffects =
+    join(kToneEffects, kBlurEffects, kDistortionEffects, kArtisticEffects, kGeneratorEffects, kScriptEffects);
 
 constexpr bool namesAreUnique() {
   for (size_t i = 0; i < kEffects.size(); ++i)

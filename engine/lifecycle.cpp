@@ -10,7 +10,9 @@
 #include "external/imaging/transform.h"
 #include "frame/frame.h"
 #include "frame/lifecycle.h"
+#include "geometry/geometry.h"
 #include "page/page.h"
+#include "script/script.h"
 #include "select/select.h"
 #include "undo/undo.h"
 
@@ -42,7 +44,9 @@ constexpr SubsystemHooks kSubsystems[] = {
     {"compose",  nullptr,                 nullptr,         nullptr,              nullptr,                nullptr,           resetComposeState},
     {"select",   nullptr,                 nullptr,         nullptr,              nullptr,                nullptr,           resetSelectState},
     {"effects",  releaseIplBuffers,       nullptr,         nullptr,              nullptr,                nullptr,           resetIplState},
+    {"script",   nullptr,                 nullptr,         nullptr,              nullptr,                nullptr,           resetScriptState},
     {"exchange", nullptr,                 nullptr,         nullptr,              nullptr,                nullptr,           resetExchangeState},
+    {"geometry", nullptr,                 nullptr,         nullptr,              nullptr,                nullptr,           resetGeometryState},
     {"external", nullptr,                 nullptr,         nullptr,              nullptr,                nullptr,           resetExternalLibraries},
 };
 

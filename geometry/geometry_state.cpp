@@ -1,0 +1,7 @@
+#include "geometry/geometry.h"
+
+namespace rvl {
+
+void resetGeometryState() {}
+
+}  // namespace rvl

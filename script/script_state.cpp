@@ -1,0 +1,7 @@
+#include "script/script.h"
+
+namespace rvl {
+
+void resetScriptState() {}
+
+}  // namespace rvl
