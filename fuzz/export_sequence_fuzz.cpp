@@ -22,11 +22,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "brush/brush.h"
+#include "effects/effect_registry.h"
 #include "frame/frame.h"
 #include "page/page.h"
 #include "ravelin.h"
@@ -204,6 +206,15 @@ const char* pictureName(Input& in) {
       root() + "/fuzz/seeds/picture_read_fuzz/seed.gif", root() + "/fuzz/seeds/picture_read_fuzz/seed.tga",
       root() + "/fuzz/seeds/picture_read_fuzz/seed.emf"};
   return kPictures[in.byte() % kPictures.size()].c_str();
+}
+
+// Effect names: every effect of the catalogue, now and then one that is not quite a name.
+const char* effectName(Input& in) {
+  static const char* const kBad[] = {"", "negative", "Negative ", "Lua Filter", "Gaussian", nullptr};
+  const std::span<const rvl::Effect> effects = rvl::allEffects();
+  const uint8_t b = in.byte();
+  if (b < 224 && !effects.empty()) return effects[b % effects.size()].name.data();
+  return kBad[b % std::size(kBad)];
 }
 
 // ---- The exports -----------------------------------------------------------------------
@@ -694,6 +705,53 @@ const Op kOps[] = {
       }
     }),
     OP("DeleteNewRGBA", RVL_DeleteNewRGBA()),
+
+    // Image-processing working buffers and effects.
+    OP("IPLBuffers", {
+      switch (in.byte() % 10) {
+        case 0: RVL_IPLAllocSrcBuffer32(); break;
+        case 1: RVL_IPLAllocDstBuffer32(); break;
+        case 2: RVL_IPLAllocSrcBuffer24(); break;
+        case 3: RVL_IPLAllocDstBuffer24(); break;
+        case 4: RVL_IPLFreeSrcBuffer32(); break;
+        case 5: RVL_IPLFreeDstBuffer32(); break;
+        case 6: RVL_IPLFreeSrcBuffer24(); break;
+        case 7: RVL_IPLFreeDstBuffer24(); break;
+        case 8: RVL_IPLUpdateSrcBuffer32(); break;
+        default: RVL_ApplyMaskToAlpha_IPLSrcRGBA(); break;
+      }
+    }),
+    OP("IPLSetBuffer32", {
+      HostBuffer b(pageBytes(4), in);
+      if (in.chance(4)) RVL_IPLSetSrcBuffer32(b.bytes());
+      else RVL_IPLSetDstBuffer32(b.bytes());
+    }),
+    OP("IPLImageProcess", {
+      if (in.chance(6)) {  // most calls find both 32-bit buffers
+        RVL_IPLAllocSrcBuffer32();
+        RVL_IPLAllocDstBuffer32();
+      }
+      const char* name = effectName(in);
+      int32_t v[17];
+      for (int32_t& x : v) x = in.chance(6) ? int32_t(in.byte()) * 4 : in.value();
+      RVL_IPLImageProcess(0, name, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7] % 8, v[8] % 8, v[9] & 1, v[10] & 1,
+                          v[11] & 1, v[12] & 1, v[13] & 1, v[14] & 1, v[15], v[16], in.value(),
+                          in.chance(4) ? pictureName(in) : sourceName(in));
+    }),
+    OP("ProcessBufferAdjust", {
+      const int32_t w = in.side(), h = in.side();
+      HostBuffer b(size_t(w) * size_t(h) * 4, in);
+      if (in.chance(4)) RVL_ProcessBuffer_HSLAdjust(b.bytes(), w, h, in.value(), in.value(), in.value());
+      else RVL_ProcessBuffer_HSVAdjust(b.bytes(), w, h, in.value(), in.value(), in.value());
+    }),
+    OP("IPLPhotoPop", RVL_IPLPhotoPop(in.value(), double(in.value()), in.value())),
+    OP("IPLDisplacementBummp", RVL_IPLDisplacementBummp(sourceName(in), double(in.value()) / 8, in.value())),
+    OP("BlurMoreBufferRGB24", {
+      const int32_t w = in.side(), h = in.side();
+      HostBuffer b(size_t(w) * size_t(h) * 3, in);
+      RVL_BlurMoreBufferRGB24(b.bytes(), w, h, in.value(), in.value());
+    }),
+    OP("WarpPointToPoint", RVL_WarpPointToPoint(in.coord(), in.coord(), in.coord(), in.coord())),
 };
 
 #undef OP
