@@ -2,6 +2,8 @@
 // the 3 x 3 neighbourhood filters when they read a picture they do not write. They walk
 // rows through plain pointers, split over the workers by parallelRows, and give the same
 // bytes as the accessor-based filters (the reference), which the tests check.
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -191,9 +193,9 @@ void adaptiveBlurFast(FilterParams& p) {
       }
       if (!found) continue;
       for (int k = 0; k < 4; ++k) {
-        int sum = 4 * truncInt((1 - w) * c[k]);
+        int64_t sum = 4 * int64_t(truncInt((1 - w) * c[k]));
         for (const uint8_t* n : around) sum += truncInt(w * n[k]);
-        out[size_t(x) * 4 + k] = clampByte(sum / 4);
+        out[size_t(x) * 4 + k] = uint8_t(std::clamp<int64_t>(sum / 4, 0, 255));
       }
     }
   });

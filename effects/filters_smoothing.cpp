@@ -1,6 +1,9 @@
 // The smoothing and cleaning filters: the four that sweep the picture in eight directional
 // passes (Anti Alias, Value Blur, Noise Reduction, Noise Reduction RGB) and the three
 // neighbourhood filters (Adaptive Blur, Detail Blur, Line Art Cleaner).
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -135,10 +138,11 @@ void adaptiveBlur(FilterParams& p) {
       const Rgba c = p.readPixelRGBA(x, y);
       Rgba around[4];
       for (int i = 0; i < 4; ++i) around[i] = p.readPixelRGBA(x + kAround[i][0], y + kAround[i][1]);
+      // (64-bit sums: sliders far outside 0..1 make each term reach the int range.)
       auto channel = [&](int Rgba::*ch) {
-        int sum = 4 * truncInt((1 - w) * (c.*ch));
+        int64_t sum = 4 * int64_t(truncInt((1 - w) * (c.*ch)));
         for (const Rgba& n : around) sum += truncInt(w * (n.*ch));
-        return sum / 4;
+        return int(std::clamp<int64_t>(sum / 4, INT32_MIN, INT32_MAX));
       };
       p.writePixelRGBA(x, y, channel(&Rgba::r), channel(&Rgba::g), channel(&Rgba::b), channel(&Rgba::a));
     }

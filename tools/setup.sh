@@ -12,7 +12,7 @@ packages=(
   libopencv-dev
   libtbb-dev
   libpng-dev libjpeg62-turbo-dev libtiff-dev libgif-dev libimagequant-dev
-  liblua5.1-0-dev liblqr-1-0-dev
+  liblua5.1-0-dev liblqr-1-0-dev libisal-dev
   libmypaint-dev imagemagick
 )
 

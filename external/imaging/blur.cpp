@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "external/imaging/effects.h"
+#include "external/imaging/blur_kernels.h"
 #include "external/imaging/image_view.h"
+#include "external/imaging/kernel_support.h"
 #include "external/imaging/memory.h"
 #include "external/imaging/opencv_glue.h"
 
@@ -25,18 +27,6 @@ constexpr int64_t kMaxBoxRadius = int64_t{1} << 20;
 
 double sigmaFor(double radius, ConstImageView view) {
   return std::min({radius, 2.0 * double(std::max(view.width, view.height)), kMaxSigma});
-}
-
-bool overlaps(ConstImageView a, ConstImageView b) {
-  const uint8_t* aEnd = a.row(a.height - 1) + a.rowBytes();
-  const uint8_t* bEnd = b.row(b.height - 1) + b.rowBytes();
-  return a.data < bEnd && b.data < aEnd;
-}
-
-uint8_t roundToByte(double v) {
-  if (!(v > 0)) return 0;
-  if (v >= 255) return 255;
-  return static_cast<uint8_t>(v + 0.5);
 }
 
 // Two float planes of one picture's size from the library's allocator, released when the
@@ -95,21 +85,35 @@ uint32_t gaussianKernel(ConstImageView src, ImageView dst, double sigma, uint32_
     setLastError(kOutOfMemory);
     return 0;
   }
-  if (dst.data != src.data)
-    for (int64_t y = 0; y < h; ++y) std::memmove(dst.row(y), src.row(y), src.rowBytes());
+  const int64_t stripes = stripeCount(h, w);
+  if (dst.data != src.data &&
+      !forEachStripe(stripes, [&](int64_t s) {
+        const RowRange rows = stripeRows(h, stripes, s);
+        for (int64_t y = rows.first; y < rows.end; ++y) std::memmove(dst.row(y), src.row(y), src.rowBytes());
+      }))
+    return 0;
   for (int64_t c = 0; c < bpp; ++c) {
     if (!((channels >> c) & 1u)) continue;
     float* plane = planes.first();
-    for (int64_t y = 0; y < h; ++y) {
-      const uint8_t* in = src.row(y) + c;
-      for (int64_t x = 0; x < w; ++x) *plane++ = in[x * bpp];
-    }
+    if (!forEachStripe(stripes, [&](int64_t s) {
+          const RowRange rows = stripeRows(h, stripes, s);
+          for (int64_t y = rows.first; y < rows.end; ++y) {
+            const uint8_t* in = src.row(y) + c;
+            float* out = plane + y * w;
+            for (int64_t x = 0; x < w; ++x) out[x] = in[x * bpp];
+          }
+        }))
+      return 0;
     const float* blurred = gaussianPlane(planes, w, h, sigma);
-    if (!blurred) return 0;
-    for (int64_t y = 0; y < h; ++y) {
-      uint8_t* out = dst.row(y) + c;
-      for (int64_t x = 0; x < w; ++x) out[x * bpp] = roundToByte(*blurred++);
-    }
+    if (!blurred || !forEachStripe(stripes, [&](int64_t s) {
+          const RowRange rows = stripeRows(h, stripes, s);
+          for (int64_t y = rows.first; y < rows.end; ++y) {
+            const float* in = blurred + y * w;
+            uint8_t* out = dst.row(y) + c;
+            for (int64_t x = 0; x < w; ++x) out[x * bpp] = roundToByte(in[x]);
+          }
+        }))
+      return 0;
   }
   return 1;
 }
@@ -124,27 +128,31 @@ uint64_t edgeWindowSum(const uint64_t* values, int64_t count, int64_t step, int6
   return sum + uint64_t(r - inside) * values[(count - 1) * step];
 }
 
-// Box blur of radius r (1..kMaxBoxRadius) mixed with the source by amount (0..1), for the
-// selected channels; the others are copied. Column sums over the 2r + 1 rows (edge rows
-// repeated) move down one row at a time, and a running sum across them gives every box
-// sum, so each sample costs the same whatever the radius. dst must not overlap src.
-// columnSums holds width × bytesPerPixel values.
-void boxBlurKernel(ConstImageView src, ImageView dst, int64_t r, double amount, uint32_t channels,
-                   uint64_t* columnSums) {
+// Box blur of radius r (1..kMaxBoxRadius) mixed with the source by amount (−1..1; below 0
+// it sharpens), for the selected channels of rows rows.first .. rows.end − 1; the other
+// channels are copied. Column sums over the 2r + 1 rows (edge rows repeated) move down one
+// row at a time, and a running sum across them gives every box sum, so each sample costs
+// the same whatever the radius. dst must not overlap src. columnSums holds width ×
+// bytesPerPixel values.
+void boxBlurRows(ConstImageView src, ImageView dst, int64_t r, double amount, uint32_t channels,
+                 uint64_t* columnSums, RowRange rows) {
   const int64_t w = src.width, h = src.height, bpp = src.bytesPerPixel;
   const int64_t samples = w * bpp;
   const double area = double(2 * r + 1) * double(2 * r + 1);
   auto clampRow = [h](int64_t y) { return std::clamp<int64_t>(y, 0, h - 1); };
   auto clampColumn = [w](int64_t x) { return std::clamp<int64_t>(x, 0, w - 1); };
 
-  // The column sums of rows −r..r.
-  const int64_t inside = std::min(r, h - 1);
-  for (int64_t i = 0; i < samples; ++i) columnSums[i] = uint64_t(r + 1) * src.row(0)[i];
-  for (int64_t y = 1; y <= inside; ++y)
+  // The column sums of rows first − r .. first + r: those above the picture count as its
+  // top row, those below as its bottom row.
+  const int64_t top = rows.first - r, bottom = rows.first + r;
+  const uint64_t above = uint64_t(std::max<int64_t>(0, -top));
+  const uint64_t below = uint64_t(std::max<int64_t>(0, bottom - (h - 1)));
+  for (int64_t i = 0; i < samples; ++i)
+    columnSums[i] = above * src.row(0)[i] + below * src.row(h - 1)[i];
+  for (int64_t y = std::max<int64_t>(top, 0); y <= std::min(bottom, h - 1); ++y)
     for (int64_t i = 0; i < samples; ++i) columnSums[i] += src.row(y)[i];
-  for (int64_t i = 0; i < samples; ++i) columnSums[i] += uint64_t(r - inside) * src.row(h - 1)[i];
 
-  for (int64_t y = 0; y < h; ++y) {
+  for (int64_t y = rows.first; y < rows.end; ++y) {
     const uint8_t* in = src.row(y);
     uint8_t* out = dst.row(y);
     std::memcpy(out, in, src.rowBytes());
@@ -159,7 +167,7 @@ void boxBlurKernel(ConstImageView src, ImageView dst, int64_t r, double amount, 
         sum -= sums[clampColumn(x - r) * bpp];
       }
     }
-    if (y + 1 < h) {
+    if (y + 1 < rows.end) {
       const uint8_t* entering = src.row(clampRow(y + r + 1));
       const uint8_t* leaving = src.row(clampRow(y - r));
       for (int64_t i = 0; i < samples; ++i) columnSums[i] += uint64_t(entering[i]) - leaving[i];
@@ -167,25 +175,54 @@ void boxBlurKernel(ConstImageView src, ImageView dst, int64_t r, double amount, 
   }
 }
 
-uint32_t boxBlur(const uint8_t* src, uint32_t width, uint32_t height, uint8_t* dst,
-                 uint32_t bytesPerPixel, uint32_t srcPitch, uint32_t dstPitch, int32_t radius,
-                 double amount, uint32_t channelMask) {
-  const ConstImageView in = imageView(src, width, height, srcPitch, bytesPerPixel);
-  const ImageView out = imageView(dst, width, height, dstPitch, bytesPerPixel);
-  if (!validView(in, kBlurFormats) || !validView(out, kBlurFormats) || overlaps(in, out) ||
-      radius < 0 || std::isnan(amount) || channelMask > 15)
-    return badArgument();
-  const int64_t r =
-      std::min({int64_t{std::max(radius, 1)}, std::max(in.width, in.height), kMaxBoxRadius});
-  uint64_t* columnSums = allocateArray<uint64_t>(in.rowBytes());
-  if (!columnSums) {
+// The box blur (amount 0..1) or sharpen (amount −1..0) over the whole picture, in stripes
+// with column sums of their own; fewer stripes for wide windows, whose first column sums
+// cost up to a picture's height of rows per stripe.
+uint32_t boxBlurKernel(ConstImageView src, ImageView dst, int64_t r, double amount, uint32_t channels) {
+  const int64_t samples = src.width * src.bytesPerPixel;
+  const int64_t stripes = std::min(stripeCount(src.height, samples),
+                                   std::max<int64_t>(1, src.height / std::min(2 * r + 1, src.height)));
+  uint64_t* sums = allocateArray<uint64_t>(static_cast<size_t>(stripes * samples));
+  if (!sums) {
     setLastError(kOutOfMemory);
     return 0;
   }
-  boxBlurKernel(in, out, r, std::clamp(amount, 0.0, 1.0),
-                selectedChannels(channelMask, bytesPerPixel), columnSums);
-  deallocate(columnSums);
-  return 1;
+  const uint32_t done = forEachStripe(stripes, [&](int64_t s) {
+    boxBlurRows(src, dst, r, amount, channels, sums + s * samples, stripeRows(src.height, stripes, s));
+  });
+  deallocate(sums);
+  return done;
+}
+
+// The checked arguments of the box blur and the box sharpen.
+struct BoxArguments {
+  ConstImageView in;
+  ImageView out;
+  int64_t radius = 0;
+  double amount = 0;
+  uint32_t channels = 0;
+};
+
+bool checkBox(const uint8_t* src, uint32_t width, uint32_t height, uint8_t* dst, uint32_t bytesPerPixel,
+              uint32_t srcPitch, uint32_t dstPitch, int32_t radius, double amount, uint32_t channelMask,
+              BoxArguments& box) {
+  box.in = imageView(src, width, height, srcPitch, bytesPerPixel);
+  box.out = imageView(dst, width, height, dstPitch, bytesPerPixel);
+  if (!validView(box.in, kBlurFormats) || !validView(box.out, kBlurFormats) || overlaps(box.in, box.out) ||
+      radius < 0 || std::isnan(amount) || channelMask > 15)
+    return false;
+  box.radius = std::min({int64_t{std::max(radius, 1)}, std::max(box.in.width, box.in.height), kMaxBoxRadius});
+  box.amount = std::clamp(amount, 0.0, 1.0);
+  box.channels = selectedChannels(channelMask, bytesPerPixel);
+  return true;
+}
+
+uint32_t boxBlur(const uint8_t* src, uint32_t width, uint32_t height, uint8_t* dst, uint32_t bytesPerPixel,
+                 uint32_t srcPitch, uint32_t dstPitch, int32_t radius, double amount, uint32_t channelMask) {
+  BoxArguments box;
+  if (!checkBox(src, width, height, dst, bytesPerPixel, srcPitch, dstPitch, radius, amount, channelMask, box))
+    return badArgument();
+  return boxBlurKernel(box.in, box.out, box.radius, box.amount, box.channels);
 }
 
 // The contrast mask's blends of channel a over mask b, both 0..1.
@@ -272,6 +309,21 @@ uint32_t ISE40_ContrastMaskImage(uint8_t* image, uint32_t width, uint32_t height
   if (!validView(view, kBlurFormats) || flag > 1 || !(strength > 0) || !std::isfinite(strength))
     return badArgument();
   return contrastMaskKernel(view, sigmaFor(strength, view), flag == 1);
+}
+
+uint32_t ISE3SharpenImage(const uint8_t* src, uint32_t width, uint32_t height, uint8_t* dst,
+                          uint32_t bytesPerPixel, uint32_t srcPitch, uint32_t dstPitch,
+                          int32_t radius, double amount, uint32_t channelMask) noexcept {
+  BoxArguments box;
+  if (!checkBox(src, width, height, dst, bytesPerPixel, srcPitch, dstPitch, radius, amount, channelMask, box))
+    return badArgument();
+  return boxBlurKernel(box.in, box.out, box.radius, -box.amount, box.channels);
+}
+
+uint32_t gaussianBlurAllChannels(ConstImageView src, ImageView dst, double sigma) {
+  sigma = sigmaFor(sigma, src);
+  if (sigma < kBoxCascadeSigma) return gaussianBlurWithOpenCV(src, dst, sigma);
+  return gaussianKernel(src, dst, sigma, (1u << src.bytesPerPixel) - 1);
 }
 
 }  // namespace rvl::imaging

@@ -21,6 +21,8 @@
 #include "external/imaging/file_write.h"
 #include "external/imaging/geometry.h"
 #include "external/imaging/library.h"
+#include "external/imaging/noise.h"
+#include "external/imaging/statistics.h"
 #include "external/imaging/drawing.h"
 #include "external/imaging/effects.h"
 #include "external/imaging/tone.h"

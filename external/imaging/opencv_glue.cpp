@@ -2,6 +2,7 @@
 // OpenCV exception ends here as an error code.
 #include "external/imaging/opencv_glue.h"
 
+#include <algorithm>
 #include <new>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -150,6 +151,77 @@ uint32_t boxBlurPlaneWithOpenCV(const float* in, float* out, int64_t width, int6
   return runOnPlanes(in, out, width, height, [box](const cv::Mat& source, cv::Mat& target) {
     cv::blur(source, target, box, cv::Point(-1, -1), cv::BORDER_REPLICATE);
   });
+}
+
+namespace {
+// A window of the given radius as an OpenCV size; the radius is within 1 .. 2^20.
+cv::Size windowOf(int64_t radius) {
+  const int side = static_cast<int>(2 * radius + 1);
+  return cv::Size(side, side);
+}
+
+bool validRadius(int64_t radius) { return radius >= 1 && radius <= (int64_t{1} << 20); }
+
+uint32_t refuse() {
+  setLastError(kBadArgument);
+  return 0;
+}
+}  // namespace
+
+uint32_t boxMeanWithOpenCV(ConstImageView src, ImageView dst, int64_t radius) noexcept {
+  if (!validRadius(radius)) return refuse();
+  return runIntoCaller(src, dst, [radius](const cv::Mat& in, cv::Mat& out) {
+    cv::blur(in, out, windowOf(radius), cv::Point(-1, -1), cv::BORDER_REPLICATE);
+  });
+}
+
+uint32_t medianWithOpenCV(ConstImageView src, ImageView dst, int64_t radius) noexcept {
+  if (!validRadius(radius)) return refuse();
+  // (OpenCV's median repeats the border pixel itself)
+  return runIntoCaller(src, dst, [radius](const cv::Mat& in, cv::Mat& out) {
+    cv::medianBlur(in, out, static_cast<int>(2 * radius + 1));
+  });
+}
+
+uint32_t rankWithOpenCV(ConstImageView src, ImageView dst, int64_t radius, RankFilter which) noexcept {
+  if (!validRadius(radius)) return refuse();
+  return runIntoCaller(src, dst, [radius, which](const cv::Mat& in, cv::Mat& out) {
+    const cv::Mat window = cv::getStructuringElement(cv::MORPH_RECT, windowOf(radius));
+    if (which == RankFilter::Minimum)
+      cv::erode(in, out, window, cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
+    else
+      cv::dilate(in, out, window, cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
+  });
+}
+
+uint32_t runStripes(int64_t stripes, void (*body)(void* context, int64_t stripe), void* context) noexcept {
+  if (stripes <= 1) {
+    if (stripes == 1) body(context, 0);
+    return 1;
+  }
+  if (stripes > kMaxStripes) {
+    setLastError(kBadArgument);
+    return 0;
+  }
+  const int count = static_cast<int>(stripes);
+  return runGuarded([&] {
+    cv::parallel_for_(
+        cv::Range(0, count),
+        [&](const cv::Range& range) {
+          for (int s = range.start; s < range.end; ++s) body(context, s);
+        },
+        count);
+    return true;
+  });
+}
+
+int64_t stripeCount(int64_t rows, int64_t workPerRow) noexcept {
+  // Below this much work the hand-over to the pool costs more than it saves.
+  constexpr int64_t kSplitWork = int64_t{1} << 17;
+  const int64_t threads = std::max(1, cv::getNumThreads());
+  if (rows < 2 || threads < 2 || workPerRow <= 0 || rows * workPerRow < kSplitWork) return 1;
+  // A few stripes per thread even out stripes of unequal cost.
+  return std::min(rows, 4 * threads);
 }
 
 }  // namespace rvl::imaging
