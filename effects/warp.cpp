@@ -30,8 +30,12 @@ bool renderBumpMap(const char* path, uint8_t* map) {
     int32_t header[kHeaderEntries] = {};
     FXR_ReadScriptHeaderFromFile(path, header);
     const int32_t pw = header[4], ph = header[5];
+    // The header is read from the file anew: it must describe the script that was loaded,
+    // whose size decides how much the render writes.
+    int32_t loadedW = 0, loadedH = 0;
+    const bool sameScript = loadedScriptSize(loadedW, loadedH) && loadedW == pw && loadedH == ph;
     Buffer<uint8_t> pattern;
-    if (pw >= 1 && ph >= 1 && pw <= kMaxPageSide && ph <= kMaxPageSide &&
+    if (sameScript && pw >= 1 && ph >= 1 && pw <= kMaxPageSide && ph <= kMaxPageSide &&
         pattern.allocate(size_t(pw) * size_t(ph) * 4) && FXR_ExecuteScript(pattern)) {
       imaging::IS3RGBAToBGRA(pattern, uint32_t(pw), uint32_t(ph), uint32_t(pw) * 4);
       for (uint32_t y = 0; y < H(); y += uint32_t(ph))
