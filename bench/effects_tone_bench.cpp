@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/effect_page.h"
 #include "effects/effect_registry.h"
 #include "effects/effects_tone.h"
 #include "effects/pipelines.h"
@@ -18,35 +19,11 @@
 
 namespace {
 
-constexpr int32_t kW = 4000, kH = 3000;
-constexpr int64_t kPixels = int64_t(kW) * kH;
-
-std::vector<uint8_t> testPicture() {
-  std::vector<uint8_t> p(size_t(kPixels) * 4);
-  uint32_t v = 777;
-  for (size_t i = 0; i < p.size(); ++i) {
-    v = v * 1664525u + 1013904223u;
-    const size_t pixel = i / 4, x = pixel % kW, y = pixel / kW;
-    p[i] = i % 4 == 3 ? 255 : uint8_t((x * (i % 4 + 1) / 16 + y / 12 + (v >> 29)) & 255);
-  }
-  return p;
-}
-
-const std::vector<uint8_t>& picture() {
-  static const std::vector<uint8_t> p = testPicture();
-  return p;
-}
-
-void setUpPage() {
-  RVL_CreateImage(nullptr, kW, kH, 64, 0);
-  RVL_CreateLayer(0, kW, kH);
-  RVL_CreateLayer(1, kW, kH);
-  RVL_SetLayer(1);
-  RVL_LoadRGBA32(picture().data(), kW * 4, 0);
-  RVL_IPLInit(0);
-  RVL_IPLAllocSrcBuffer32();
-  RVL_IPLAllocDstBuffer32();
-}
+using bench::kH;
+using bench::kPixels;
+using bench::kW;
+using bench::picture;
+using bench::setUpPage;
 
 void BM_ToneEffect(benchmark::State& state) {
   const std::string name(rvl::kToneEffects[size_t(state.range(0))].name);

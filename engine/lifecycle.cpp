@@ -5,6 +5,7 @@
 #include "brush/brush.h"
 #include "compose/compose.h"
 #include "effects/ipl.h"
+#include "effects/pattern_cache.h"
 #include "exchange/exchange.h"
 #include "external/fxscript/fxscript.h"
 #include "external/imaging/transform.h"
@@ -44,6 +45,7 @@ constexpr SubsystemHooks kSubsystems[] = {
     {"compose",  nullptr,                 nullptr,         nullptr,              nullptr,                nullptr,           resetComposeState},
     {"select",   nullptr,                 nullptr,         nullptr,              nullptr,                nullptr,           resetSelectState},
     {"effects",  releaseIplBuffers,       nullptr,         nullptr,              nullptr,                nullptr,           resetIplState},
+    {"patterns", nullptr,                 nullptr,         nullptr,              nullptr,                reclaimPatternCache, resetPatternCache},
     {"script",   nullptr,                 nullptr,         nullptr,              nullptr,                nullptr,           resetScriptState},
     {"exchange", nullptr,                 nullptr,         nullptr,              nullptr,                nullptr,           resetExchangeState},
     {"geometry", nullptr,                 nullptr,         nullptr,              nullptr,                nullptr,           resetGeometryState},

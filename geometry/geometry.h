@@ -2,9 +2,28 @@
 // drawn shapes and text.
 #pragma once
 
+#include <cstdint>
+
 namespace rvl {
 
 // Returns the subsystem to its load-time state.
 void resetGeometryState();
+
+namespace geometry {
+
+// The imaging library's resize filter code for an exact filter name ("Bilinear",
+// "Lanczos3", ...; case and spaces count), -1 for any other name or null.
+int32_t resizeFilterCode(const char* name) noexcept;
+
+// Where the old page's top-left pixel lands on a width × height canvas for an anchor
+// name ("TL", "TC", "TR", "ML", "MC", "MR", "BL", "BC", "BR": top, middle, bottom; left,
+// centre, right). Centred offsets are halves truncated toward zero, negative when the
+// canvas shrinks. False for any other name or null.
+struct CanvasOffset {
+  int32_t x, y;
+};
+bool canvasOffset(const char* anchor, int32_t width, int32_t height, CanvasOffset& at) noexcept;
+
+}  // namespace geometry
 
 }  // namespace rvl

@@ -552,6 +552,48 @@ RVL_API void RVL_AdjustRGBA64PostFilter(uint16_t* buffer, int32_t width, int32_t
 RVL_API void RVL_LoadRGBA32Layer_BAD(uint8_t* source, int32_t ignored, int32_t index, int32_t width,
                                      int32_t height, int32_t apply) RVL_NOEXCEPT;
 
+/* ---- Flood fill, magic wand and shape selections ---------------------------------------
+ * Tools on the current layer, read through the RGBA32 working source: each call makes the
+ * source, fills it from the layer and releases it when it ends. Modes are chosen by exact
+ * name (case and spaces count); a null or unknown name, a click outside the page or an
+ * empty current layer changes nothing and returns 0. The tolerance t runs from 0 (the
+ * exact colour) to 50000 (everything) and is held to that range: colours match within the
+ * squared RGB distance trunc(t * 0.00002 * 195075) (3 * 255^2 at 50000), ranges within
+ * t / 500 percent, HSL within t * 0.00002. Regions are 4-connected. A level is a
+ * percentage held to 0..100; its strength trunc(level * 2.559) selects at 0 and protects
+ * at 255. */
+
+/* The bucket fill of the clicked colour with (r, g, b) (low bytes): "Paint Non-connected"
+ * (every pixel within the tolerance gets the colour, alpha kept), "Erase Non-connected"
+ * (those pixels become transparent), "Paint Connected" (the region connected to the click
+ * gets the colour, opaque), "Erase Connected", "Paint Alpha Connected" (the region
+ * connected by alpha gets the colour, opaque; only above the background), "Paint Alpha
+ * Non-Connected" (pixels whose alpha lies within t / 500 percent of the click's). On the
+ * background the erase modes paint. Erased pixels keep their colour. The result is written
+ * through the mask, the paper texture and the layer's transparency lock. Returns 1 when
+ * the layer was written. */
+RVL_API int32_t RVL_IPLFloodFill(int32_t r, int32_t g, int32_t b, int32_t x, int32_t y, int32_t tolerance,
+                                 const char* mode) RVL_NOEXCEPT;
+/* Pixels of a page-sized RGBA32 buffer whose flood byte (one per page pixel) is 1 become
+ * (r, g, b, a) (low bytes). */
+RVL_API void RVL_ColorRGBA32FromFloodMask(uint8_t* buffer, const uint8_t* flood, int32_t r, int32_t g, int32_t b,
+                                          int32_t a) RVL_NOEXCEPT;
+/* Sets the mask with the level's strength on the pixels like the clicked one:
+ * "Non-connected" (within the colour distance), "Connected" (the region connected to the
+ * click), "Color Range", "Luminance Range", "Hue Range", "HSL Range" (the mask builders
+ * around the click's colour), "Alpha Connected" (the region connected by alpha; only above
+ * the background), "Alpha Non-connected" (alpha within t / 500 percent). Returns 1 when
+ * the mask was set; 0 without a mask. */
+RVL_API int32_t RVL_IPLMaskWand(int32_t x, int32_t y, int32_t tolerance, int32_t level, const char* mode) RVL_NOEXCEPT;
+/* Sets the mask inside the filled ellipse of the box (x1, y1)-(x2, y2): radii
+ * max(2, side / 2), centre the box's top-left corner plus the radii. The mask takes the
+ * level's grey g as a mask grey: 65535 for level 0, else 65280 - 256 g (0 for 100); the
+ * rest of the mask is kept. Returns 1 when drawn (a shape off the page draws nothing);
+ * 0 without a mask. */
+RVL_API int32_t RVL_IPLMaskEllipse(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t level) RVL_NOEXCEPT;
+/* The same for the rectangle of the two corners, both included. */
+RVL_API int32_t RVL_IPLMaskRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t level) RVL_NOEXCEPT;
+
 /* ---- Image-processing working buffers ------------------------------------------------
  * Four page-sized 8-bit copies of the current layer that whole-layer image operations work
  * on: a source and a destination in RGBA32 (rows of pageWidth * 4 bytes) and in RGB24
@@ -619,6 +661,52 @@ RVL_API void RVL_BlurMoreBufferRGB24(uint8_t* buffer, int32_t width, int32_t hei
  * the result into the current layer. The source is premultiplied in place and stays so:
  * refresh it between independent pushes. */
 RVL_API void RVL_WarpPointToPoint(int32_t x1, int32_t y1, int32_t x2, int32_t y2) RVL_NOEXCEPT;
+
+/* ---- Lua filter scripts --------------------------------------------------------------
+ * A Lua 5.1 filter script computes a new version of the current layer pixel by pixel on
+ * the 32-bit working buffers: it reads the source, writes the destination, and may read
+ * and write the mask, merge with a merge mode and record a paint script
+ * (scripts/luapaint.srp under the start directory). Scripts run sandboxed: no file,
+ * process or native-library access, precompiled chunks refused, memory capped at 1 GiB,
+ * and Escape stops a script that does not stop itself. */
+/* Runs the script file at path with the globals sliderVal1..6 = slider * 0.001,
+ * styleVal1..2 = style + 1 and flagVal1..6 = (low byte of flag != 0); on success the
+ * destination buffer is stored into the current layer through mask and texture. A script
+ * that cannot be loaded or fails shows a "Lua Script Error" box and leaves the layer as
+ * its flush and merge calls made it. Nothing happens unless both 32-bit working buffers
+ * exist. */
+RVL_API void RVL_LuaFilterRun(const char* path, int32_t slider1, int32_t slider2, int32_t slider3, int32_t slider4,
+                              int32_t slider5, int32_t slider6, int32_t style1, int32_t style2, int32_t flag1,
+                              int32_t flag2, int32_t flag3, int32_t flag4, int32_t flag5, int32_t flag6) RVL_NOEXCEPT;
+
+/* ---- Page geometry ---------------------------------------------------------------------
+ * Each of these changes every layer of slots 1 to topLayerIndex that holds pixels (never
+ * the trace layer) through an RGBA32 copy, so the low byte of each 16-bit channel is lost.
+ * The page's own size, the mask and the undo store stay as they are (RVL_NewSize sets the
+ * page size). A layer keeps its pixels when the pixels of its new size cannot be had.
+ * Transparency locks hold back none of these changes and stay set. Sizes are 1 to 10000;
+ * a bad size, rectangle or name changes nothing. */
+RVL_API void RVL_IPLFlipHorizontal(void) RVL_NOEXCEPT;
+RVL_API void RVL_IPLFlipVertical(void) RVL_NOEXCEPT;
+/* Quarter turns: every layer becomes pageHeight x pageWidth. */
+RVL_API void RVL_IPLRotateLeft(void) RVL_NOEXCEPT;
+RVL_API void RVL_IPLRotateRight(void) RVL_NOEXCEPT;
+/* Resamples every layer to width x height with the filter of that exact name: "Area
+ * Average", "Nearest Neighbor", "Bilinear", "Bicubic", "Box", "Triangle", "Hamming",
+ * "Gaussian", "Bell", "B-Spline", "Cubic 1", "Cubic 2", "Lanczos3", "Mitchell", "Sinc",
+ * "Hermite", "Hanning" or "Catrom". Transparent pixels lend no colour. Returns 0. */
+RVL_API int32_t RVL_IPLResize(int32_t width, int32_t height, const char* filter) RVL_NOEXCEPT;
+/* Narrows or widens every layer to width by seam carving; while the mask is enabled the
+ * seams go round the selected area. height must be pageHeight; the third argument is not
+ * used. */
+RVL_API void RVL_IPLSeamCarvingRGBA(int32_t width, int32_t height, int32_t ignored) RVL_NOEXCEPT;
+/* Gives every layer a width x height canvas (opaque white for slot 1, transparent for the
+ * others) with the old pixels placed by the anchor "TL", "TC", "TR", "ML", "MC", "MR",
+ * "BL", "BC" or "BR" (top, middle, bottom; left, centre, right). */
+RVL_API void RVL_IPLResizePage(int32_t width, int32_t height, const char* anchor) RVL_NOEXCEPT;
+/* Keeps the rectangle of every layer (right and bottom exclusive): it must lie inside the
+ * page and hold pixels. */
+RVL_API void RVL_IPLCrop(int32_t left, int32_t top, int32_t right, int32_t bottom) RVL_NOEXCEPT;
 
 /* ---- Transfer image and picture files ----------------------------------------------
  * Pictures from outside arrive in the transfer image, the new RGBA: one engine-owned

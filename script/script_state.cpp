@@ -2,6 +2,17 @@
 
 namespace rvl {
 
-void resetScriptState() {}
+ScriptState script{};
+
+void closePaintScript() noexcept {
+  if (!script.paintFile) return;
+  std::fclose(script.paintFile);
+  script.paintFile = nullptr;
+}
+
+void resetScriptState() {
+  closePaintScript();
+  script = ScriptState{};
+}
 
 }  // namespace rvl

@@ -14,6 +14,8 @@ packages=(
   libpng-dev libjpeg62-turbo-dev libtiff-dev libgif-dev libimagequant-dev
   liblua5.1-0-dev liblqr-1-0-dev libisal-dev
   libmypaint-dev imagemagick
+  # benchmark peers only (the geometry benchmarks compare with libvips)
+  libvips-dev
 )
 
 missing=()

@@ -27,3 +27,8 @@
 #include "external/imaging/effects.h"
 #include "external/imaging/tone.h"
 #include "external/imaging/transform.h"
+#include "external/imaging/artistic.h"
+#include "external/imaging/fill.h"
+#include "external/imaging/generators.h"
+#include "external/imaging/row_bands.h"
+#include "external/imaging/warp.h"

@@ -1,14 +1,17 @@
-// PNG through libpng: reader, header reader, whole-picture and line writers. libpng's
-// errors arrive as a longjmp to the setjmp of the function that called into it; no
-// frame between the two holds an object with a destructor, and every failure leaves
-// this unit as a 0 result with the last error set.
+// PNG: the reader and header reader through libpng, the whole-picture and line writers
+// through the library's own encoder (png_encoder.h). libpng's errors arrive as a longjmp
+// to the setjmp of the function that called into it; no frame between the two holds an
+// object with a destructor, and every failure leaves this unit as a 0 result with the
+// last error set.
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <new>
 
 #include "external/imaging/file_io.h"
+#include "external/imaging/png_encoder.h"
 
 namespace rvl::imaging {
 
@@ -122,93 +125,59 @@ bool headerProtected(png_structp png, png_infop info) {
   return true;
 }
 
-// ---- writing ----
-
-void writeDestination(png_structp png, png_bytep data, size_t count) {
-  if (!destinationWrite(static_cast<DestinationHandle>(png_get_io_ptr(png)), data, count))
-    png_error(png, "write failed");
-}
-void flushDestination(png_structp) {}
-
-uint32_t channelsOf(uint32_t colourType) {
-  switch (colourType) {
-    case PNG_COLOR_TYPE_GRAY: return 1;
-    case PNG_COLOR_TYPE_RGB: return 3;
-    case PNG_COLOR_TYPE_PALETTE: return 1;
-    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
-    case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
-    default: return 0;
-  }
-}
+// ---- writing (png_encoder.h) ----
 
 struct PngLines final : LineWriterData {
-  png_structp png = nullptr;
-  png_infop info = nullptr;
-  ~PngLines() override { png_destroy_write_struct(&png, &info); }
-
-  bool start(DestinationHandle destination, uint32_t colourType, uint32_t paletteColours,
-             const uint8_t* palette, double gamma, bool interlaced, const LineResolution* res) {
-    png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
-    if (!png) return false;
-    info = png_create_info_struct(png);
-    if (!info) return false;
-    return startProtected(destination, colourType, paletteColours, palette, gamma, interlaced,
-                          res);
-  }
-  bool startProtected(DestinationHandle destination, uint32_t colourType,
-                      uint32_t paletteColours, const uint8_t* palette, double gamma,
-                      bool interlaced, const LineResolution* res) {
-    if (setjmp(png_jmpbuf(png))) return false;
-    png_set_write_fn(png, destination, writeDestination, flushDestination);
-    png_set_IHDR(png, info, width, height, 8, int(colourType),
-                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (colourType == PNG_COLOR_TYPE_PALETTE) {
-      png_color entries[256];
-      for (uint32_t i = 0; i < paletteColours; ++i)
-        entries[i] = png_color{palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]};
-      png_set_PLTE(png, info, entries, int(paletteColours));
-    }
-    if (gamma > 0) png_set_gAMA(png, info, gamma);
-    if (res) {
-      const auto round = [](double v) { return v <= 0 ? 0u : v >= 4e9 ? 4000000000u : uint32_t(v + 0.5); };
-      png_set_pHYs(png, info, round(res->x), round(res->y),
-                   res->unit == 1 ? PNG_RESOLUTION_METER : PNG_RESOLUTION_UNKNOWN);
-    }
-    png_write_info(png, info);
-    if (interlaced) png_set_interlace_handling(png);
-    return true;
-  }
-  bool writeLine(const uint8_t* row) override {
-    if (setjmp(png_jmpbuf(png))) return false;
-    png_write_row(png, row);
-    return true;
-  }
-  bool finish() override {
-    if (setjmp(png_jmpbuf(png))) return false;
-    png_write_end(png, info);
-    return true;
-  }
+  PngEncoder encoder;
+  bool writeLine(const uint8_t* row) override { return encoder.addRow(row); }
+  bool finish() override { return encoder.finish(); }
 };
 
-PngLines* startLines(DestinationHandle destination, uint32_t width, uint32_t height,
-                     uint32_t rowBytes, uint32_t bitDepth, uint32_t paletteColours,
-                     const uint8_t* palette, uint32_t colourType, double gamma, bool interlaced,
-                     const LineResolution* resolution) {
-  const uint32_t channels = channelsOf(colourType);
-  if (!destination || bitDepth != 8 || !channels || !pictureSizeOk(width, height) ||
+// The gAMA value of a gamma: gamma × 100000 rounded. Values outside 16 .. 625000000 (as
+// libpng, which ignores them on reading) and gammas of 0, below or not a number store
+// none (value 0); false for a value too large for the chunk's 31 bits.
+bool gammaValue(double gamma, uint32_t& value) {
+  value = 0;
+  if (!(gamma > 0)) return true;
+  const double scaled = std::floor(gamma * 100000 + 0.5);
+  if (!(scaled <= 2147483647.0)) return false;
+  if (scaled >= 16 && scaled <= 625000000) value = uint32_t(scaled);
+  return true;
+}
+
+// A pHYs value: rounded to a whole number, 0 for nothing positive, at most 2^31 - 1.
+uint32_t resolutionValue(double v) {
+  if (!(v > 0)) return 0;
+  if (v >= 2147483647.0) return 2147483647u;
+  return uint32_t(v + 0.5);
+}
+
+// The format of a writer's arguments; false for arguments no PNG of ours can have.
+bool pngFormat(uint32_t width, uint32_t height, uint32_t rowBytes, uint32_t bitDepth,
+               uint32_t paletteColours, const uint8_t* palette, uint32_t colourType, double gamma,
+               bool interlaced, const LineResolution* resolution, PngFormat& format) {
+  const uint32_t channels = pngChannels(colourType);
+  if (bitDepth != 8 || !channels || !pictureSizeOk(width, height) ||
       uint64_t(width) * channels > rowBytes ||
-      (colourType == PNG_COLOR_TYPE_PALETTE &&
-       (!palette || paletteColours < 1 || paletteColours > 256)))
-    return setLastError(kBadArgument), nullptr;
-  PngLines* writer = makeLineWriter<PngLines>(width, height);
-  if (!writer) return nullptr;
-  if (!writer->start(destination, colourType, paletteColours, palette, gamma, interlaced,
-                     resolution)) {
-    destroyLineWriter(writer);
-    return setLastError(kLibraryFailure), nullptr;
+      (colourType == 3 && (!palette || paletteColours < 1 || paletteColours > 256)))
+    return false;
+  format = PngFormat{};
+  format.width = width;
+  format.height = height;
+  format.colourType = colourType;
+  if (colourType == 3) {
+    format.paletteColours = paletteColours;
+    format.palette = palette;
   }
-  return writer;
+  if (!gammaValue(gamma, format.gamma)) return false;
+  format.interlaced = interlaced;
+  if (resolution) {
+    format.hasResolution = true;
+    format.resolutionX = resolutionValue(resolution->x);
+    format.resolutionY = resolutionValue(resolution->y);
+    format.resolutionUnit = resolution->unit == 1 ? 1 : 0;
+  }
+  return true;
 }
 
 }  // namespace
@@ -269,22 +238,18 @@ uint32_t IS3WritePNG(DestinationHandle destination, const uint8_t* pixels, uint3
                      double gamma, uint32_t interlace, const WriteResolution* resolution,
                      uint32_t) {
   ConstImageView rows;
-  if (!writerRows(pixels, width, height, rowBytes, channelsOf(colourType), kGrey8 | kGrey16 | kRGB24 | kRGBA32, rows))
-    return failed(kBadArgument);
+  PngFormat format;
   LineResolution lines{};
   if (resolution) lines = LineResolution{double(resolution->x), double(resolution->y), resolution->unit};
-  PngLines* writer = startLines(destination, width, height, rowBytes, bitDepth, paletteColours,
-                                palette, colourType, gamma, interlace != 0,
-                                resolution ? &lines : nullptr);
-  if (!writer) return 0;
-  // Interlaced pictures take every row once per pass.
-  const uint32_t passes = interlace ? uint32_t(png_set_interlace_handling(writer->png)) : 1;
-  bool ok = true;
-  for (uint32_t pass = 0; pass < passes && ok; ++pass)
-    for (uint32_t y = 0; y < height && ok; ++y) ok = writer->writeLine(rows.row(y));
-  ok = ok && writer->finish();
-  destroyLineWriter(writer);
-  return ok ? 1 : failed(kLibraryFailure);
+  if (!destination ||
+      !writerRows(pixels, width, height, rowBytes, pngChannels(colourType), kGrey8 | kGrey16 | kRGB24 | kRGBA32, rows) ||
+      !pngFormat(width, height, rowBytes, bitDepth, paletteColours, palette, colourType, gamma, interlace != 0,
+                 resolution ? &lines : nullptr, format))
+    return failed(kBadArgument);
+  PngEncoder encoder;
+  if (!encoder.start(destination, format, PngInput::WholePicture) || !encoder.encodePicture(rows))
+    return failed(encoder.error());
+  return 1;
 }
 
 LineWriterHandle IS3InitWritePNGLines(DestinationHandle destination, uint32_t width,
@@ -293,9 +258,19 @@ LineWriterHandle IS3InitWritePNGLines(DestinationHandle destination, uint32_t wi
                                       uint32_t colourType, double gamma, uint32_t interlace,
                                       const LineResolution* resolution, uint32_t) {
   // One row per call cannot feed the seven passes of an interlaced picture.
-  if (interlace) return setLastError(kBadArgument), nullptr;
-  return startLines(destination, width, height, rowBytes, bitDepth, paletteColours, palette,
-                    colourType, gamma, false, resolution);
+  PngFormat format;
+  if (!destination || interlace ||
+      !pngFormat(width, height, rowBytes, bitDepth, paletteColours, palette, colourType, gamma, false, resolution,
+                 format))
+    return setLastError(kBadArgument), nullptr;
+  PngLines* writer = makeLineWriter<PngLines>(width, height);
+  if (!writer) return nullptr;
+  if (!writer->encoder.start(destination, format, PngInput::Lines)) {
+    setLastError(writer->encoder.error());
+    destroyLineWriter(writer);
+    return nullptr;
+  }
+  return writer;
 }
 
 }  // namespace rvl::imaging

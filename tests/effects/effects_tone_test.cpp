@@ -227,7 +227,7 @@ TEST_F(ToneEffects, SweepOfEveryEffect) {
 // from their neutral middle and the first three flags on: a change here is a change of
 // what an effect computes.
 TEST_F(ToneEffects, GoldenChecksums) {
-  const std::map<std::string, uint32_t> golden = {
+  GoldenTable golden({
       {"Brightness and Contrast", 0x12fa5098u},
       {"Levels", 0x82108fcau},
       {"Contrast Mask", 0xc3e464f1u},
@@ -261,8 +261,7 @@ TEST_F(ToneEffects, GoldenChecksums) {
       {"Watercolor Tint", 0xd8aa5ea0u},
       {"Mask Generate HSL", 0xbbbac49du},
       {"Mask Detail", 0xbbbac49du},
-  };
-  std::string report;
+  });
   for (const Effect& effect : kToneEffects) {
     const std::string name(effect.name);
     usePage(64, 64);
@@ -270,17 +269,8 @@ TEST_F(ToneEffects, GoldenChecksums) {
     call.sliders = {300, 700, 400, 600, 250, 800};
     call.flags = {1, 1, 1, 0, 0, 0};
     runEffect(name, call);
-    char line[96];
-    std::snprintf(line, sizeof line, "      {\"%s\", 0x%08xu},\n", name.c_str(), layerCrc());
-    report += line;
-    const auto it = golden.find(name);
-    if (it == golden.end()) {
-      ADD_FAILURE() << "no golden checksum for " << name;
-      continue;
-    }
-    EXPECT_EQ(layerCrc(), it->second) << name;
+    golden.check(name, layerCrc());
   }
-  if (HasFailure()) std::printf("%s", report.c_str());
 }
 
 }  // namespace

@@ -8,28 +8,10 @@
 
 #include "support/engine_fixture.h"
 #include "support/file_scratch.h"
+#include "support/image_magick.h"
 
 namespace rvl::test {
 namespace {
-
-bool haveImageMagick() { return std::system("identify -version > /dev/null 2>&1") == 0; }
-
-// The picture as ImageMagick decodes it: raw bytes of the given map ("rgb" or "rgba").
-std::vector<uint8_t> decodeWithImageMagick(const std::string& path, const char* map, int& width, int& height) {
-  std::vector<uint8_t> bytes;
-  FILE* size = popen(("identify -format '%w %h' '" + path + "[0]' 2>/dev/null").c_str(), "r");
-  if (!size) return bytes;
-  width = height = 0;
-  if (std::fscanf(size, "%d %d", &width, &height) != 2) width = height = 0;
-  pclose(size);
-  FILE* raw = popen(("convert '" + path + "[0]' -depth 8 " + map + ":- 2>/dev/null").c_str(), "r");
-  if (!raw) return bytes;
-  uint8_t buffer[4096];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, raw)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
-  pclose(raw);
-  return bytes;
-}
 
 // A picture with a gradient, odd sizes so row padding matters.
 std::vector<uint8_t> picture(int w, int h, int channels) {

@@ -127,7 +127,7 @@ TEST_F(FxScriptTest, OperationsOutOfOrderAreRefused) {
   EXPECT_EQ(FXR_ExecuteScript(picture.data()), 0);
   EXPECT_EQ(FXR_SetEffectValue(0, 3, 10), 0) << "no effect added";
   EXPECT_EQ(FXR_ExecuteScriptOnImage(picture.data(), 3, 2), 0);
-  EXPECT_EQ(FXR_AddEffect(50, 1), 0) << "unknown number";
+  EXPECT_EQ(FXR_AddEffect(1000, 1), 0) << "unknown number";
   EXPECT_EQ(FXR_AddEffect(kRotateEffect, 2), 0) << "one effect per use";
   ASSERT_EQ(FXR_AddEffect(kRotateEffect, 1), 1);
 

@@ -4,9 +4,12 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <numbers>
+#include <set>
 #include <vector>
 
 #include "external/imaging/library.h"
+#include "external/imaging/row_bands.h"
 #include "external/imaging/transform.h"
 #include "support/pixel_picture.h"
 
@@ -281,6 +284,286 @@ TEST_F(ImagingTransform, ChainIsBounded) {
   EXPECT_TRUE(samePixels(src, dst));  // strength 0 everywhere
   ASSERT_NE(ISE3ClearAllTransforms(), 0u);
   EXPECT_NE(addBump(4, 2, 12.75, ramp), 0u);
+}
+
+// ---- the parametric transforms ----
+
+// 33 x 33 pixels whose first two channels say where a sample came from: 7x and 7y, so a
+// bilinear sample at (sx, sy) inside gives round(7 sx) and round(7 sy).
+Picture ramps() {
+  Picture p(33, 33, 4);
+  p.fill([](uint32_t x, uint32_t y, uint32_t c) { return c == 0 ? 7 * x : c == 1 ? 7 * y : c == 2 ? 50u : 255u; });
+  return p;
+}
+
+constexpr uint32_t kSide = 33;  // centre (16, 16)
+const double kHalfDiagonal = std::hypot(32.0, 32.0) / 2;
+
+struct PointCase {
+  const char* name;
+  std::function<uint32_t()> add;
+  uint32_t x, y;           // the destination pixel
+  uint32_t red, green;     // round(7 sx), round(7 sy) of its hand-worked source point
+};
+
+// Each transform's source point at one pixel, worked out by hand from its formula:
+//  Lens r 8, d (4, 0): (1 + 16/64) / 2 = 0.625, sx = 18.5 (halfway: 129.5 rounds up).
+//  Elliptical 8 x 8, rho 1/2: bulge 2 asin(1/2) / pi = 1/3, sx = 16 + 4 (1/3) / (1/2);
+//   hollow sin(pi / 4) / (1/2) = sqrt 2, sx = 16 + 4 sqrt 2.
+//  Pinch r 8, d (4, 0): t = 1/2, 100: sx = 16 + 4 / (1 - 1/4); -100: 16 + 4 / (1 + 1/4).
+//  Spin 90, r 8, d (4, 0): 90 (1/2)^2 = 22.5 degrees: (16 + 4 cos, 16 + 4 sin).
+//  Ripple r 16, amplitude 2, wavelength 8, d (2, 0): s = 2 (7/8) sin(pi / 2) = 1.75;
+//   along the radius sx = 16 + 3.75; along the ring 0.875 radians about the centre.
+//  Spin wave 90, wavelength 16, r 16, d (4, 0): 90 sin(pi / 2) (3/4) = 67.5 degrees.
+//  Wave 3, wavelength 8: sin(2 pi 2 / 8) = 1 shifts by 3.
+//  Wow R^3 / 64, d (4, 0): 1 + 16 / 64 = 1.25 (barrel) or 1 / 1.25 (pincushion).
+//  Zig zag 2, ridges R / 16, r 4: a quarter period, z = 1: 2 pixels out, or 0.5 radians.
+//  Offset (3, -2): (x - 3, y + 2); wrapped (-30, 5): ((x + 30) mod 33, y - 5).
+//  Lens about (32, 0) (offsets 32, -32), d (0, 4): sy = 2.5.
+TEST_F(ImagingTransform, EachTransformMapsPointsByItsFormula) {
+  const double rad = std::numbers::pi / 180;
+  auto r7 = [](double v) { return uint32_t(std::floor(7 * v + 0.5)); };
+  const PointCase cases[] = {
+      {"lens", [] { return ISE3AddLensTransform(kSide, kSide, 8, 0, 0); }, 20, 16, 130, 112},
+      {"elliptical bulge", [] { return ISE3AddEllipticalTransform(kSide, kSide, 8, 8, 0, 0, 0); }, 20, 16,
+       r7(16 + 8.0 / 3), 112},
+      {"elliptical hollow", [] { return ISE3AddEllipticalTransform(kSide, kSide, 8, 8, 0, 0, 1); }, 20, 16,
+       r7(16 + 4 * std::sqrt(2.0)), 112},
+      {"pinch in", [] { return ISE3AddPinchTransform(kSide, kSide, 8, 100, 0, 0); }, 20, 16, r7(16 + 4 / 0.75), 112},
+      {"pinch out", [] { return ISE3AddPinchTransform(kSide, kSide, 8, -100, 0, 0); }, 20, 16, r7(16 + 4 / 1.25), 112},
+      {"spin", [] { return ISE3AddSpinTransform(kSide, kSide, 8, 90, 0, 0); }, 20, 16, r7(16 + 4 * std::cos(22.5 * rad)),
+       r7(16 + 4 * std::sin(22.5 * rad))},
+      {"ripple along", [] { return ISE3AddRippleTransform(kSide, kSide, 16, 2, 8, 0, 0, 0); }, 18, 16, r7(19.75), 112},
+      {"ripple around", [] { return ISE3AddRippleTransform(kSide, kSide, 16, 2, 8, 0, 0, 1); }, 18, 16,
+       r7(16 + 2 * std::cos(0.875)), r7(16 + 2 * std::sin(0.875))},
+      {"spin wave", [] { return ISE3AddSpinWaveTransform(kSide, kSide, 16, 90, 16, 0, 0); }, 20, 16,
+       r7(16 + 4 * std::cos(67.5 * rad)), r7(16 + 4 * std::sin(67.5 * rad))},
+      {"wave rows", [] { return ISE3AddWaveTransform(kSide, kSide, 3, 8, 0); }, 10, 2, 91, 14},
+      {"wave columns", [] { return ISE3AddWaveTransform(kSide, kSide, 3, 8, 1); }, 2, 10, 14, 91},
+      {"wave both", [] { return ISE3AddWaveTransform(kSide, kSide, 3, 8, 2); }, 2, 2, 35, 35},
+      {"wow barrel", [&] { return ISE3AddWowTransform(kSide, kSide, std::pow(kHalfDiagonal, 3) / 64, 0); }, 20, 16, 147,
+       112},
+      {"wow pincushion", [&] { return ISE3AddWowTransform(kSide, kSide, std::pow(kHalfDiagonal, 3) / 64, 1); }, 20, 16,
+       r7(19.2), 112},
+      {"zig zag out", [&] { return ISE3AddZigZagTransform(kSide, kSide, 2, kHalfDiagonal / 16, 0); }, 20, 16, 154, 112},
+      {"zig zag around", [&] { return ISE3AddZigZagTransform(kSide, kSide, 2, kHalfDiagonal / 16, 1); }, 20, 16,
+       r7(16 + 4 * std::cos(0.5)), r7(16 + 4 * std::sin(0.5))},
+      {"offset", [] { return ISE3AddOffsetTransform(kSide, kSide, 3, -2, 0); }, 10, 10, 49, 84},
+      {"offset wrapped", [] { return ISE3AddOffsetTransform(kSide, kSide, -30, 5, 1); }, 10, 10, 49, 35},
+      {"lens off centre", [] { return ISE3AddLensTransform(kSide, kSide, 8, 32, -32); }, 32, 4, 224, 18},
+  };
+  for (const PointCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(ISE3ClearAllTransforms(), 0u);
+    ASSERT_NE(c.add(), 0u);
+    Picture src = ramps(), dst(kSide, kSide, 4);
+    ASSERT_NE(process(src, dst, kEdgeFill, 0x00FFFFFF), 0u);
+    EXPECT_EQ(dst.channel(c.x, c.y, 0), c.red);
+    EXPECT_EQ(dst.channel(c.x, c.y, 1), c.green);
+    EXPECT_EQ(dst.channel(c.x, c.y, 3), 255u);
+    EXPECT_TRUE(dst.paddingIntact());
+  }
+}
+
+// Zero strength, zero angle, radius 0, a wave of no height: the identity, so the picture
+// comes through byte for byte (also in a chain with the bump map).
+TEST_F(ImagingTransform, NeutralParametersCopy) {
+  const std::pair<const char*, std::function<uint32_t()>> cases[] = {
+      {"elliptical radius 0", [] { return ISE3AddEllipticalTransform(9, 7, 0, 5, 1, 1, 0); }},
+      {"lens radius 0", [] { return ISE3AddLensTransform(9, 7, 0, 0, 0); }},
+      {"lens radius -4", [] { return ISE3AddLensTransform(9, 7, -4, 0, 0); }},
+      {"marble amount 0", [] { return ISE3AddMarbleTransform(9, 7, 3, 40, 0); }},
+      {"marble turbulence 0", [] { return ISE3AddMarbleTransform(9, 7, 0, 40, 20); }},
+      {"offset 0", [] { return ISE3AddOffsetTransform(9, 7, 0, 0, 1); }},
+      {"pinch amount 0", [] { return ISE3AddPinchTransform(9, 7, 5, 0, 0, 0); }},
+      {"ripple amplitude 0", [] { return ISE3AddRippleTransform(9, 7, 5, 0, 3, 0, 0, 1); }},
+      {"spin angle 0", [] { return ISE3AddSpinTransform(9, 7, 5, 0, 0, 0); }},
+      {"spin wave angle 0", [] { return ISE3AddSpinWaveTransform(9, 7, 5, 0, 3, 0, 0); }},
+      {"wave amplitude 0", [] { return ISE3AddWaveTransform(9, 7, 0, 3, 2); }},
+      {"wow amount 0", [] { return ISE3AddWowTransform(9, 7, 0, 1); }},
+      {"zig zag ridges 0", [] { return ISE3AddZigZagTransform(9, 7, 4, 0, 0); }},
+      {"random below 1", [] { return ISE3AddRandomTransform(9, 7, 0.9); }},
+      {"wow on one pixel", [] { return ISE3AddWowTransform(1, 1, 50, 0); }},
+  };
+  Picture flat = map(9, 7, [](uint32_t, uint32_t) { return 40; });
+  for (const auto& [name, add] : cases) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(ISE3ClearAllTransforms(), 0u);
+    ASSERT_NE(add(), 0u);
+    ASSERT_NE(addBump(9, 7, 30, flat), 0u);
+    Picture src = patterned(9, 7, 4), dst(9, 7, 4);
+    ASSERT_NE(process(src, dst, kEdgeFill, 0x00FFFFFF), 0u);
+    EXPECT_TRUE(samePixels(src, dst));
+  }
+}
+
+// Every number must be finite, the size 1..2^31 - 1 and the style known; a refused call
+// records kBadArgument and leaves the chain as it was.
+TEST_F(ImagingTransform, ParametricTransformsRefuseBadArguments) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  // Each call with the bad value v in one place.
+  const std::pair<const char*, std::function<uint32_t(double v)>> calls[] = {
+      {"elliptical rx", [](double v) { return ISE3AddEllipticalTransform(9, 7, v, 3, 0, 0, 0); }},
+      {"elliptical offsetY", [](double v) { return ISE3AddEllipticalTransform(9, 7, 3, 3, 0, v, 0); }},
+      {"lens radius", [](double v) { return ISE3AddLensTransform(9, 7, v, 0, 0); }},
+      {"lens offsetX", [](double v) { return ISE3AddLensTransform(9, 7, 3, v, 0); }},
+      {"marble turbulence", [](double v) { return ISE3AddMarbleTransform(9, 7, v, 3, 3); }},
+      {"marble scale", [](double v) { return ISE3AddMarbleTransform(9, 7, 1, v, 3); }},
+      {"marble amount", [](double v) { return ISE3AddMarbleTransform(9, 7, 1, 3, v); }},
+      {"offset x", [](double v) { return ISE3AddOffsetTransform(9, 7, v, 0, 0); }},
+      {"pinch amount", [](double v) { return ISE3AddPinchTransform(9, 7, 3, v, 0, 0); }},
+      {"ripple wavelength", [](double v) { return ISE3AddRippleTransform(9, 7, 3, 1, v, 0, 0, 0); }},
+      {"spin angle", [](double v) { return ISE3AddSpinTransform(9, 7, 3, v, 0, 0); }},
+      {"spin wave offsetY", [](double v) { return ISE3AddSpinWaveTransform(9, 7, 3, 10, 3, 0, v); }},
+      {"wave amplitude", [](double v) { return ISE3AddWaveTransform(9, 7, v, 3, 0); }},
+      {"wow amount", [](double v) { return ISE3AddWowTransform(9, 7, v, 0); }},
+      {"zig zag ridges", [](double v) { return ISE3AddZigZagTransform(9, 7, 1, v, 0); }},
+      {"random amount", [](double v) { return ISE3AddRandomTransform(9, 7, v); }},
+  };
+  const std::pair<const char*, std::function<uint32_t()>> others[] = {
+      {"elliptical style 2", [] { return ISE3AddEllipticalTransform(9, 7, 3, 3, 0, 0, 2); }},
+      {"offset style 2", [] { return ISE3AddOffsetTransform(9, 7, 1, 1, 2); }},
+      {"ripple style 2", [] { return ISE3AddRippleTransform(9, 7, 3, 1, 3, 0, 0, 2); }},
+      {"wave style 3", [] { return ISE3AddWaveTransform(9, 7, 1, 3, 3); }},
+      {"wow style -1", [] { return ISE3AddWowTransform(9, 7, 1, uint32_t(-1)); }},
+      {"zig zag style 2", [] { return ISE3AddZigZagTransform(9, 7, 1, 3, 2); }},
+      {"lens width 0", [] { return ISE3AddLensTransform(0, 7, 3, 0, 0); }},
+      {"spin height 0", [] { return ISE3AddSpinTransform(9, 0, 3, 10, 0, 0); }},
+      {"random width 2^31", [] { return ISE3AddRandomTransform(0x80000000u, 7, 1); }},
+  };
+  std::vector<std::pair<std::string, std::function<uint32_t()>>> all;
+  for (const auto& [name, call] : calls)
+    for (double bad : {kNaN, kInf, -kInf}) all.emplace_back(name, [call, bad] { return call(bad); });
+  for (const auto& [name, call] : others) all.emplace_back(name, call);
+  for (const auto& [name, call] : all) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(ISE3ClearAllTransforms(), 0u);
+    IS3Initialize(0);
+    EXPECT_EQ(call(), 0u);
+    EXPECT_EQ(IS3GetLastError(), kBadArgument);
+    Picture src = patterned(9, 7, 3), dst(9, 7, 3);
+    ASSERT_NE(process(src, dst, kEdgeFill, 0), 0u);
+    EXPECT_TRUE(samePixels(src, dst)) << "nothing was added";
+  }
+}
+
+// Strengths, radii and angles far beyond any slider: every pixel is written (source or
+// fill), nothing is read outside the source (the sanitizers watch), and NaN never escapes.
+TEST_F(ImagingTransform, ExtremeParametersStayInsideThePicture) {
+  const double huge = 1e300, big = 2147483647.0;
+  const std::function<uint32_t()> adds[] = {
+      [&] { return ISE3AddEllipticalTransform(9, 7, huge, 1e-300, -big, big, 1); },
+      [&] { return ISE3AddLensTransform(9, 7, 1e-200, huge, -huge); },
+      [&] { return ISE3AddLensTransform(9, 7, huge, 0, 0); },
+      [&] { return ISE3AddMarbleTransform(9, 7, huge, -big, huge); },
+      [&] { return ISE3AddOffsetTransform(9, 7, huge, -huge, 1); },
+      [&] { return ISE3AddPinchTransform(9, 7, huge, big, 0, 0); },
+      [&] { return ISE3AddPinchTransform(9, 7, huge, -big, 0, 0); },
+      [&] { return ISE3AddRippleTransform(9, 7, huge, huge, 1e-300, big, -big, 1); },
+      [&] { return ISE3AddSpinTransform(9, 7, huge, huge, 0, 0); },
+      [&] { return ISE3AddSpinWaveTransform(9, 7, big, -huge, huge, 0, 0); },
+      [&] { return ISE3AddWaveTransform(9, 7, huge, -big, 2); },
+      [&] { return ISE3AddWowTransform(9, 7, -huge, 1); },
+      [&] { return ISE3AddWowTransform(9, 7, huge, 0); },
+      [&] { return ISE3AddZigZagTransform(9, 7, huge, huge, 1); },
+      [&] { return ISE3AddRandomTransform(9, 7, -huge); },
+  };
+  int i = 0;
+  for (const auto& add : adds) {
+    SCOPED_TRACE(i++);
+    for (uint32_t edge : {kEdgeClamp, kEdgeWrap, kEdgeFill}) {
+      ASSERT_NE(ISE3ClearAllTransforms(), 0u);
+      ASSERT_NE(add(), 0u);
+      Picture src = patterned(9, 7, 4), dst(9, 7, 4);
+      ASSERT_NE(process(src, dst, edge, 0x00332211), 0u);
+      EXPECT_TRUE(dst.paddingIntact());
+    }
+  }
+}
+
+// Frosted glass: each pixel shows one source pixel exactly, at most n away on either axis,
+// every offset -n..n turns up, the same seed repeats and another seed differs; clearing
+// the chain keeps the seed, the reset returns it to 0.
+TEST_F(ImagingTransform, RandomScatterIsSeededAndBounded) {
+  auto scatter = [](int32_t seed) {
+    EXPECT_NE(ISE3SetTransformSeed(seed), 0u);
+    EXPECT_NE(ISE3ClearAllTransforms(), 0u);
+    EXPECT_NE(ISE3AddRandomTransform(kSide, kSide, 3.7), 0u);
+    Picture src = ramps(), dst(kSide, kSide, 4);
+    EXPECT_NE(process(src, dst, kEdgeClamp), 0u);
+    return dst;
+  };
+  Picture first = scatter(11);
+  std::set<int> offsets;
+  for (uint32_t y = 0; y < kSide; ++y)
+    for (uint32_t x = 0; x < kSide; ++x) {
+      ASSERT_EQ(first.channel(x, y, 0) % 7, 0u);
+      ASSERT_EQ(first.channel(x, y, 1) % 7, 0u);
+      const int dx = int(first.channel(x, y, 0) / 7) - int(x), dy = int(first.channel(x, y, 1) / 7) - int(y);
+      ASSERT_LE(std::abs(dx), 3);
+      ASSERT_LE(std::abs(dy), 3);
+      if (x >= 3 && x + 3 < kSide) offsets.insert(dx);  // (clamped at the edges)
+    }
+  EXPECT_EQ(offsets.size(), 7u);
+  Picture again = scatter(11);
+  EXPECT_TRUE(samePixels(first, again));
+  Picture other = scatter(12);
+  EXPECT_FALSE(samePixels(first, other));
+
+  ASSERT_NE(ISE3SetTransformSeed(12), 0u);
+  resetTransformChain();
+  ASSERT_NE(ISE3AddRandomTransform(kSide, kSide, 3.7), 0u);
+  Picture src = ramps(), afterReset(kSide, kSide, 4);
+  ASSERT_NE(process(src, afterReset, kEdgeClamp), 0u);
+  Picture zero = scatter(0);
+  EXPECT_TRUE(samePixels(afterReset, zero));
+}
+
+// Marble veins move no point further than the amount on either axis, the same way every
+// time.
+TEST_F(ImagingTransform, MarbleIsBoundedAndRepeats) {
+  ASSERT_NE(ISE3AddMarbleTransform(kSide, kSide, 2.5, 10, 3), 0u);
+  Picture src = ramps(), dst(kSide, kSide, 4), again(kSide, kSide, 4);
+  ASSERT_NE(process(src, dst, kEdgeClamp), 0u);
+  ASSERT_NE(process(src, again, kEdgeClamp), 0u);
+  EXPECT_TRUE(samePixels(dst, again));
+  int moved = 0;
+  for (uint32_t y = 0; y < kSide; ++y)
+    for (uint32_t x = 0; x < kSide; ++x) {
+      const double sx = dst.channel(x, y, 0) / 7.0, sy = dst.channel(x, y, 1) / 7.0;
+      ASSERT_LE(std::fabs(sx - x), 3 + 0.5 / 7) << x << "," << y;
+      ASSERT_LE(std::fabs(sy - y), 3 + 0.5 / 7) << x << "," << y;
+      moved += sx != x || sy != y;
+    }
+  EXPECT_GT(moved, int(kSide * kSide / 2));
+}
+
+// A band runner that splits the rows into bands of three, run last first, gives the same
+// picture as the calling thread alone, every row drawn exactly once.
+std::vector<int> bandRows;
+void reversedBands(int64_t rows, int64_t, void* context, BandBody body) noexcept {
+  for (int64_t first = (rows - 1) / 3 * 3; first >= 0; first -= 3) {
+    const int64_t end = std::min(rows, first + 3);
+    for (int64_t r = first; r < end; ++r) bandRows.push_back(int(r));
+    body(context, first, end);
+  }
+}
+
+TEST_F(ImagingTransform, BandsGiveTheSamePicture) {
+  ASSERT_NE(ISE3AddSpinTransform(kSide, kSide, 14, 75, 3, -2), 0u);
+  ASSERT_NE(ISE3AddWaveTransform(kSide, kSide, 1.5, 6, 2), 0u);
+  Picture src = patterned(kSide, kSide, 3), alone(kSide, kSide, 3), banded(kSide, kSide, 3);
+  ASSERT_NE(process(src, alone, kEdgeWrap), 0u);
+  bandRows.clear();
+  const BandRunner engineRunner = setBandRunner(reversedBands);
+  const uint32_t done = process(src, banded, kEdgeWrap);
+  setBandRunner(engineRunner);
+  ASSERT_NE(done, 0u);
+  EXPECT_TRUE(samePixels(alone, banded));
+  std::sort(bandRows.begin(), bandRows.end());
+  ASSERT_EQ(bandRows.size(), size_t(kSide));
+  for (uint32_t r = 0; r < kSide; ++r) EXPECT_EQ(bandRows[r], int(r));
 }
 
 TEST_F(ImagingTransform, PushFromToItselfCopies) {

@@ -7,7 +7,10 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "effects/effect_registry.h"
@@ -63,6 +66,34 @@ class EffectPage : public LayerFixture {
     const auto v = layer();
     return uint32_t(crc32(0, reinterpret_cast<const Bytef*>(v.data()), uInt(v.size() * 2)));
   }
+};
+
+// The golden checksums of a family: check() compares one effect's checksum with its entry
+// (a name without one fails); when anything in the test failed, the table as it now stands
+// is printed at the end, ready to paste.
+class GoldenTable {
+ public:
+  explicit GoldenTable(std::map<std::string, uint32_t> golden) : golden_(std::move(golden)) {}
+  GoldenTable(const GoldenTable&) = delete;
+  GoldenTable& operator=(const GoldenTable&) = delete;
+  ~GoldenTable() {
+    if (::testing::Test::HasFailure()) std::printf("%s", report_.c_str());
+  }
+  void check(const std::string& name, uint32_t crc) {
+    char line[128];
+    std::snprintf(line, sizeof line, "      {\"%s\", 0x%08xu},\n", name.c_str(), crc);
+    report_ += line;
+    const auto it = golden_.find(name);
+    if (it == golden_.end()) {
+      ADD_FAILURE() << "no golden checksum for " << name;
+      return;
+    }
+    EXPECT_EQ(crc, it->second) << name;
+  }
+
+ private:
+  std::map<std::string, uint32_t> golden_;
+  std::string report_;
 };
 
 }  // namespace rvl::test

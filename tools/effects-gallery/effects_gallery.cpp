@@ -25,10 +25,12 @@
 #include <numbers>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bitmap_font.h"
 #include "effects/effect_registry.h"
+#include "effects/effects_generators.h"
 #include "ravelin.h"
 
 namespace {
@@ -127,10 +129,27 @@ void freshPage(const Picture& picture) {
   RVL_IPLAllocDstBuffer32();
 }
 
+// The example effect script an effect that loads one is shown with: by the family name
+// its catalogue name ends in ("Backgrounds Nature", "Texturize Bump Material", ...).
+std::string scriptFor(std::string_view name) {
+  static constexpr std::pair<std::string_view, std::string_view> kScripts[] = {
+      {"Material", "material_marble.fxs"}, {"Nature", "nature_clouds.fxs"},
+      {"Surface", "surface_canvas.fxs"},   {"Other", "other_tartan.fxs"},
+      {"Utility", "utility_check.fxs"},    {"Pattern Explorer", "other_tartan.fxs"}};
+  for (const auto& [ending, file] : kScripts)
+    if (name.ends_with(ending)) return std::string(RAVELIN_SOURCE_DIR "/data/fxscripts/") + std::string(file);
+  return {};
+}
+
 Picture runEffect(const Picture& picture, const char* name) {
   freshPage(picture);
   RVL_SetRandomSeed(2026);
-  RVL_IPLImageProcess(0, name, 2026, 500, 500, 500, 500, 500, 500, 0, 0, 0, 0, 0, 0, 0, 0, 200, 120, 40, "");
+  const std::string script = scriptFor(name);
+  // The generators draw in white unless style 1 asks for the host's colour.
+  const bool generator = std::any_of(rvl::kGeneratorEffects.begin(), rvl::kGeneratorEffects.end(),
+                                     [&](const rvl::Effect& e) { return e.name == std::string_view(name); });
+  RVL_IPLImageProcess(0, name, 2026, 500, 500, 500, 500, 500, 500, generator ? 1 : 0, 0, 0, 0, 0, 0, 0, 0, 200,
+                      120, 40, script.c_str());
   Picture result{picture.width, picture.height, std::vector<uint8_t>(picture.rgba.size())};
   RVL_GetRGBA32Layer(result.rgba.data(), picture.width * 4, 2);
   return result;

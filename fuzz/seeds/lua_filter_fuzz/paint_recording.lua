@@ -1,0 +1,12 @@
+paint_dab(1, 2, 3)
+paint_open(42)
+paint_select_brush('Oil', 3, nil)
+paint_brush_size(12) paint_brush_density(0.5) paint_brush_opacity({})
+paint_brush_color(1, 0.5, -2)
+paint_set_color_banks('s', 1, 0, 0.5, 0.2, 0.4, 0.6, 0.8, 1, 0, 0.1, 0.3, 0.7)
+paint_stroke_start(1, 2)
+for i = 0, 10 do paint_stroke_pos(i * 1.5, i, 0.5) end
+paint_stroke_stop()
+paint_line(1, 2, 3, 4) paint_spline(1, 2, 3, 4, 5, 6, 7, 8) paint_dab(7, 8, 9)
+paint_filter(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 'Blur')
+paint_open('again') paint_close() paint_close() paint_open(1)

@@ -1,0 +1,8 @@
+local ok = pcall(function() io.open('/etc/passwd') end)
+pcall(function() os.execute('true') end)
+pcall(function() require('os') end)
+pcall(loadstring, string.dump(function() return 1 end))
+pcall(load, function() return nil end)
+local f = loadstring('return ...') message_box(tostring(f and f(3)), 'result')
+local co = coroutine.wrap(function() for i = 1, 3 do coroutine.yield(i) end end) co() co()
+print(string.find(string.rep('ab', 100), string.rep('a?', 3000)))
