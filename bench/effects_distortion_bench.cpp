@@ -74,7 +74,8 @@ BandRunner engineBands() {
 void useThreads(const benchmark::State& state) {
   const bool one = state.range(0) == 1;
   cv::setNumThreads(one ? 1 : -1);
-  setBandRunner(one ? nullptr : engineBands());
+  const BandRunner engine = engineBands();  // asked before anything is replaced
+  setBandRunner(one ? nullptr : engine);
 }
 
 void setRate(benchmark::State& state) {

@@ -131,7 +131,10 @@ BandRunner engineBands() {
   return installed;
 }
 
-void useThreads(const benchmark::State& state) { setBandRunner(state.range(1) == 1 ? nullptr : engineBands()); }
+void useThreads(const benchmark::State& state) {
+  const BandRunner engine = engineBands();  // asked before anything is replaced
+  setBandRunner(state.range(1) == 1 ? nullptr : engine);
+}
 
 void finish(benchmark::State& state, const std::string& path) {
   state.counters["MB"] = megabytes(path);

@@ -29,6 +29,13 @@ void* engineAlloc(size_t bytes) noexcept {
   return block;
 }
 
+void* engineAllocZeroed(size_t bytes) noexcept {
+  if (injectedFailure(bytes)) return nullptr;
+  void* block = std::calloc(bytes ? bytes : 1, 1);
+  if (block) ++faults.live;
+  return block;
+}
+
 void engineFree(void* block) noexcept {
   if (!block) return;
   --faults.live;

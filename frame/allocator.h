@@ -16,6 +16,10 @@ struct OutOfMemory : std::bad_alloc {
 };
 
 void* engineAlloc(size_t bytes) noexcept;
+// engineAlloc with every byte 0. A large block comes straight from the system's fresh
+// pages, which read as 0 without being written, so a big cleared buffer costs nothing
+// until it is used (and only where it is).
+void* engineAllocZeroed(size_t bytes) noexcept;
 void engineFree(void* block) noexcept;
 void* engineAllocOrThrow(size_t bytes);
 
@@ -23,6 +27,12 @@ template <class T>
 T* allocArray(size_t count) noexcept {
   if (count > SIZE_MAX / sizeof(T)) return nullptr;
   return static_cast<T*>(engineAlloc(count * sizeof(T)));
+}
+
+template <class T>
+T* allocArrayZeroed(size_t count) noexcept {
+  if (count > SIZE_MAX / sizeof(T)) return nullptr;
+  return static_cast<T*>(engineAllocZeroed(count * sizeof(T)));
 }
 
 template <class T>

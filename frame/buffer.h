@@ -47,7 +47,13 @@ class Buffer {
     data_ = allocArray<T>(count);
     return data_ != nullptr;
   }
-  // The same, raising OutOfMemory on failure, for guarded bodies.
+  // The same with every element zero (see engineAllocZeroed).
+  bool allocateZeroed(size_t count) noexcept {
+    reset();
+    data_ = allocArrayZeroed<T>(count);
+    return data_ != nullptr;
+  }
+  // allocate, raising OutOfMemory on failure, for guarded bodies.
   void allocateOrThrow(size_t count) {
     reset();
     data_ = allocArrayOrThrow<T>(count);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "external/imaging/geometry.h"
+#include "frame/allocator.h"
 #include "frame/guard.h"
 #include "geometry/geometry.h"
 #include "geometry/layer_steps.h"
@@ -20,15 +21,22 @@ constexpr const char* kAnchors[] = {"TL", "TC", "TR", "ML", "MC", "MR", "BL", "B
 void placeLayers(int32_t width, int32_t height, CanvasOffset at) {
   const int32_t w = page.pageWidth, h = page.pageHeight;
   WorkBuffers work;
-  if (!work.allocate(width, height)) return;
+  if (pagePixels() == 0) return;
+  if (!work.allocate(width, height)) throw OutOfMemory();
   const size_t resultBytes = size_t(width) * size_t(height) * 4;
+  bool allReplaced = true;
   eachVisitedLayer([&](int32_t index) {
     std::memset(work.result, index == kBackgroundSlot ? 255 : 0, resultBytes);
     readLayer(index, work.copy);
     if (imaging::IS3OverlayImage(work.result, uint32_t(width), uint32_t(height), 4, uint32_t(width) * 4, work.copy,
                                  uint32_t(w), uint32_t(h), uint32_t(w) * 4, at.x, at.y, 1.0, 0))
-      replaceLayer(index, work.result, width, height);
+      allReplaced &= replaceLayer(index, work.result, width, height);
+    else
+      allReplaced = false;
   });
+  // A layer that could not be transformed or given new pixels stays as it was (each
+  // layer is whole, of its old size or its new one): the export fails with its text.
+  if (!allReplaced) throw OutOfMemory();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Cropping every layer to a rectangle of the page.
 #include "external/imaging/geometry.h"
+#include "frame/allocator.h"
 #include "frame/guard.h"
 #include "geometry/layer_steps.h"
 #include "page/page.h"
@@ -13,13 +14,20 @@ void cropLayers(const int32_t rect[4]) {
   const int32_t w = page.pageWidth, h = page.pageHeight;
   const int32_t width = rect[2] - rect[0], height = rect[3] - rect[1];
   WorkBuffers work;
-  if (!work.allocate(width, height)) return;
+  if (pagePixels() == 0) return;
+  if (!work.allocate(width, height)) throw OutOfMemory();
+  bool allReplaced = true;
   eachVisitedLayer([&](int32_t index) {
     readLayer(index, work.copy);
     if (imaging::IS3CropImage(work.copy, uint32_t(w), uint32_t(h), uint32_t(w) * 4, work.result, uint32_t(width) * 4,
                               rect, 4))
-      replaceLayer(index, work.result, width, height);
+      allReplaced &= replaceLayer(index, work.result, width, height);
+    else
+      allReplaced = false;
   });
+  // A layer that could not be transformed or given new pixels stays as it was (each
+  // layer is whole, of its old size or its new one): the export fails with its text.
+  if (!allReplaced) throw OutOfMemory();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "external/imaging/warp.h"
+#include "frame/allocator.h"
 #include "frame/guard.h"
 #include "frame/parallel_rows.h"
 #include "geometry/layer_steps.h"
@@ -29,7 +30,8 @@ bool mirrorCopy(uint8_t* copy, int32_t w, int32_t h, bool horizontal) {
 
 void mirrorLayers(bool horizontal) {
   WorkBuffers work;
-  if (!work.allocate(0, 0)) return;
+  if (pagePixels() == 0) return;
+  if (!work.allocate(0, 0)) throw OutOfMemory();
   eachVisitedLayer([&](int32_t index) {
     const LayerSlot& slot = page.layerTable[index];
     const int32_t w = std::min(slot.width, page.pageWidth), h = std::min(slot.height, page.pageHeight);

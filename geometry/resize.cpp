@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "external/imaging/geometry.h"
+#include "frame/allocator.h"
 #include "frame/guard.h"
 #include "geometry/geometry.h"
 #include "geometry/layer_steps.h"
@@ -34,14 +35,21 @@ constexpr NamedFilter kResizeFilters[] = {
 
 void resizeLayers(int32_t width, int32_t height, uint32_t code) {
   WorkBuffers work;
-  if (!work.allocate(width, height)) return;
+  if (pagePixels() == 0) return;
+  if (!work.allocate(width, height)) throw OutOfMemory();
   const uint32_t w = uint32_t(page.pageWidth), h = uint32_t(page.pageHeight);
+  bool allReplaced = true;
   eachVisitedLayer([&](int32_t index) {
     readLayer(index, work.copy);
     if (imaging::IS3ResizeImageFiltered(work.copy, w, h, w * 4, work.result, uint32_t(width), uint32_t(height),
                                         uint32_t(width) * 4, 4, code))
-      replaceLayer(index, work.result, width, height);
+      allReplaced &= replaceLayer(index, work.result, width, height);
+    else
+      allReplaced = false;
   });
+  // A layer that could not be transformed or given new pixels stays as it was (each
+  // layer is whole, of its old size or its new one): the export fails with its text.
+  if (!allReplaced) throw OutOfMemory();
 }
 
 }  // namespace

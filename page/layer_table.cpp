@@ -22,14 +22,19 @@ int32_t createLayer(int32_t index, int32_t width, int32_t height) {
   slot->height = height;
   slot->stride = width * 4;
   const size_t bytes = size_t(width) * size_t(height) * 8;
+  const bool background = index == kBackgroundSlot;
   if (!slot->pixels) {
     const int32_t wantedKB = static_cast<int32_t>(bytes / 1024);
     // Make room (the undo store sacrifices its oldest steps); give up when nothing more
-    // can be released.
-    while (!slot->pixels.allocate(size_t(width) * size_t(height) * 4))
+    // can be released. Fresh transparent pixels come zeroed from the allocator, so a big
+    // layer costs no time until it is painted.
+    const size_t count = size_t(width) * size_t(height) * 4;
+    while (!(background ? slot->pixels.allocate(count) : slot->pixels.allocateZeroed(count)))
       if (!lifecycle::reclaimMemory(wantedKB)) return 0;
+    if (background) std::memset(slot->pixels, 255, bytes);
+    return 1;
   }
-  std::memset(slot->pixels, index == kBackgroundSlot ? 255 : 0, bytes);
+  std::memset(slot->pixels, background ? 255 : 0, bytes);
   return 1;
 }
 

@@ -49,37 +49,124 @@ class PlanePair {
   float* planes_;
 };
 
-// Gaussian blur of sigma (above 0) of the plane in planes.first(). Below kBoxCascadeSigma
-// the kernel is the sampled Gaussian; from there three box filters in a row, each along
-// rows and then columns, whose variances (k² − 1) / 12 add up to sigma² as nearly as odd
-// widths allow (Kovesi, "Fast almost-Gaussian filtering", 2010: m boxes of width wl and
-// 3 − m of width wl + 2). Returns the plane that holds the result, null on a failure (the
-// last error set).
-float* gaussianPlane(const PlanePair& planes, int64_t width, int64_t height, double sigma) {
-  float* a = planes.first();
-  float* b = planes.second();
-  if (sigma < kBoxCascadeSigma)
-    return gaussianBlurPlaneWithOpenCV(a, b, width, height, sigma) ? b : nullptr;
+// The three box widths that stand in for a Gaussian of sigma from kBoxCascadeSigma on
+// (Kovesi, "Fast almost-Gaussian filtering", 2010: m boxes of width wl and 3 − m of width
+// wl + 2, whose variances (k² − 1) / 12 add up to sigma² as nearly as odd widths allow).
+struct BoxCascade {
+  int64_t widths[3];
+};
+BoxCascade boxCascade(double sigma) {
   const double variance12 = 12.0 * sigma * sigma;
   int64_t lower = static_cast<int64_t>(std::floor(std::sqrt(variance12 / 3.0 + 1.0)));
   if (lower % 2 == 0) --lower;
   const double lw = double(lower);
   const int64_t narrow =
       std::llround((variance12 - 3.0 * lw * lw - 12.0 * lw - 9.0) / (-4.0 * lw - 4.0));
-  for (int64_t pass = 0; pass < 3; ++pass) {
-    const int64_t box = pass < narrow ? lower : lower + 2;
+  BoxCascade cascade{};
+  for (int64_t pass = 0; pass < 3; ++pass) cascade.widths[pass] = pass < narrow ? lower : lower + 2;
+  return cascade;
+}
+
+// Gaussian blur of sigma (above 0) of the width × height plane a, with b as the second
+// plane of the same size. Below kBoxCascadeSigma the kernel is the sampled Gaussian; from
+// there three box filters in a row, each along rows and then columns. Returns the plane
+// that holds the result, null on a failure (the last error set).
+float* gaussianPlane(float* a, float* b, int64_t width, int64_t height, double sigma) {
+  if (sigma < kBoxCascadeSigma) return gaussianBlurPlaneWithOpenCV(a, b, width, height, sigma) ? b : nullptr;
+  const BoxCascade cascade = boxCascade(sigma);
+  for (const int64_t box : cascade.widths)
     if (!boxBlurPlaneWithOpenCV(a, b, width, height, box, true) ||
         !boxBlurPlaneWithOpenCV(b, a, width, height, box, false))
       return nullptr;
-  }
   return a;
+}
+
+float* gaussianPlane(const PlanePair& planes, int64_t width, int64_t height, double sigma) {
+  return gaussianPlane(planes.first(), planes.second(), width, height, sigma);
+}
+
+// How many rows above and below an output row of gaussianPlane reaches (one more than the
+// kernels' radii, for safety): OpenCV takes a float Gaussian out to four sigma.
+int64_t gaussianReach(double sigma) {
+  if (sigma < kBoxCascadeSigma) return static_cast<int64_t>(std::ceil(4.0 * sigma)) + 2;
+  int64_t reach = 1;
+  for (const int64_t box : boxCascade(sigma).widths) reach += box / 2;
+  return reach;
+}
+
+// Pictures from this many pixels on are blurred in bands of rows, each band with the
+// rows it reaches on either side, so the float planes hold a band instead of the picture.
+constexpr int64_t kBandedPixels = int64_t{1} << 22;
+constexpr int64_t kBandRows = 256;
+
+// One selected channel c of src blurred into dst band by band. A band's rows (with their
+// reach) are read before the band above it is written, so dst may be src: no row is
+// written before every band that reads it has read it. held keeps a band's result
+// (band × width bytes) until then.
+bool gaussianChannelInBands(ConstImageView src, ImageView dst, double sigma, int64_t c, int64_t band,
+                            int64_t reach, const PlanePair& planes, uint8_t* held) {
+  const int64_t w = src.width, h = src.height, bpp = src.bytesPerPixel;
+  int64_t heldFirst = 0, heldEnd = 0;
+  auto writeHeld = [&] {
+    for (int64_t y = heldFirst; y < heldEnd; ++y) {
+      const uint8_t* in = held + (y - heldFirst) * w;
+      uint8_t* out = dst.row(y) + c;
+      for (int64_t x = 0; x < w; ++x) out[x * bpp] = in[x];
+    }
+  };
+  for (int64_t first = 0; first < h; first += band) {
+    const int64_t end = std::min(h, first + band);
+    const int64_t top = std::max<int64_t>(0, first - reach), bottom = std::min(h, end + reach);
+    float* plane = planes.first();
+    for (int64_t y = top; y < bottom; ++y) {
+      const uint8_t* in = src.row(y) + c;
+      float* out = plane + (y - top) * w;
+      for (int64_t x = 0; x < w; ++x) out[x] = in[x * bpp];
+    }
+    writeHeld();
+    const float* blurred = gaussianPlane(planes.first(), planes.second(), w, bottom - top, sigma);
+    if (!blurred) return false;
+    for (int64_t y = first; y < end; ++y) {
+      const float* in = blurred + (y - top) * w;
+      uint8_t* out = held + (y - first) * w;
+      for (int64_t x = 0; x < w; ++x) out[x] = roundToByte(in[x]);
+    }
+    heldFirst = first;
+    heldEnd = end;
+  }
+  writeHeld();
+  return true;
+}
+
+// The Gaussian of a large picture, band by band (see gaussianChannelInBands); the other
+// channels are copied from src.
+uint32_t gaussianInBands(ConstImageView src, ImageView dst, double sigma, uint32_t channels, int64_t band,
+                         int64_t reach) {
+  const int64_t w = src.width, h = src.height, bpp = src.bytesPerPixel;
+  const PlanePair planes(w, band + 2 * reach);
+  uint8_t* held = allocateArray<uint8_t>(static_cast<size_t>(band) * static_cast<size_t>(w));
+  if (!planes || !held) {
+    deallocate(held);
+    setLastError(kOutOfMemory);
+    return 0;
+  }
+  if (dst.data != src.data)
+    for (int64_t y = 0; y < h; ++y) std::memmove(dst.row(y), src.row(y), src.rowBytes());
+  bool done = true;
+  for (int64_t c = 0; c < bpp && done; ++c)
+    if ((channels >> c) & 1u) done = gaussianChannelInBands(src, dst, sigma, c, band, reach, planes, held);
+  deallocate(held);
+  return done ? 1 : 0;
 }
 
 // Gaussian blur of the selected channels of src into dst, one float plane per channel;
 // the other channels are copied from src. dst may be src (a channel is read whole before
-// it is written).
+// it is written). Large pictures go band by band, their planes a band high.
 uint32_t gaussianKernel(ConstImageView src, ImageView dst, double sigma, uint32_t channels) {
   const int64_t w = src.width, h = src.height, bpp = src.bytesPerPixel;
+  const int64_t reach = gaussianReach(sigma);
+  const int64_t band = std::max(kBandRows, reach);
+  if (w * h >= kBandedPixels && h > band + 2 * reach) return gaussianInBands(src, dst, sigma, channels, band, reach);
   const PlanePair planes(w, h);
   if (!planes) {
     setLastError(kOutOfMemory);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <opencv2/imgproc.hpp>
+
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -230,6 +232,51 @@ TEST_F(ImagingBlur, GaussianMatchesDirectConvolution) {
         }
     }
     EXPECT_LE(worst, tc.tolerance);
+  }
+}
+
+// A large picture is blurred in bands of rows; every row comes out as a blur of the whole
+// picture gives it: OpenCV's Gaussian and its box cascade over whole float planes here
+// (exactly for the sampled Gaussian; within one level for the cascade, whose running sums
+// start at another row), and in place as into a separate destination.
+TEST_F(ImagingBlur, LargePicturesInBandsMatchTheWholePicture) {
+  constexpr uint32_t kW = 2050, kH = 2100;  // above the banding threshold
+  for (const double sigma : {3.0, 20.0}) {
+    SCOPED_TRACE(sigma);
+    Picture src = noise(kW, kH, 3, 5), dst(kW, kH, 3);
+    ASSERT_NE(gaussian(sigma)(src, dst), 0u);
+    uint32_t worst = 0;
+    for (uint32_t c = 0; c < 3; ++c) {
+      cv::Mat plane(int(kH), int(kW), CV_32F), out;
+      for (uint32_t y = 0; y < kH; ++y)
+        for (uint32_t x = 0; x < kW; ++x) plane.at<float>(int(y), int(x)) = float(src.channel(x, y, c));
+      if (sigma < 8) {
+        cv::GaussianBlur(plane, out, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
+      } else {  // three boxes whose variances add up to sigma² (odd widths 21 or 23 here)
+        const double v12 = 12 * sigma * sigma;
+        int lower = int(std::floor(std::sqrt(v12 / 3 + 1)));
+        if (lower % 2 == 0) --lower;
+        const long narrow = std::lround((v12 - 3.0 * lower * lower - 12.0 * lower - 9) / (-4.0 * lower - 4));
+        out = plane;
+        for (int pass = 0; pass < 3; ++pass) {
+          const int k = pass < narrow ? lower : lower + 2;
+          cv::Mat across;
+          cv::blur(out, across, cv::Size(k, 1), cv::Point(-1, -1), cv::BORDER_REPLICATE);
+          cv::blur(across, out, cv::Size(1, k), cv::Point(-1, -1), cv::BORDER_REPLICATE);
+        }
+      }
+      for (uint32_t y = 0; y < kH; ++y)
+        for (uint32_t x = 0; x < kW; ++x) {
+          const float v = out.at<float>(int(y), int(x));
+          const uint32_t expected = v <= 0 ? 0 : v >= 255 ? 255 : uint32_t(v + 0.5f);
+          const uint32_t got = dst.channel(x, y, c);
+          worst = std::max(worst, got > expected ? got - expected : expected - got);
+        }
+    }
+    EXPECT_LE(worst, sigma < 8 ? 0u : 1u);
+    Picture inPlace = noise(kW, kH, 3, 5);
+    ASSERT_NE(gaussian(sigma)(inPlace, inPlace), 0u);
+    EXPECT_TRUE(samePixels(inPlace, dst));
   }
 }
 

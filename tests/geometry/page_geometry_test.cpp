@@ -255,20 +255,28 @@ TEST_F(PageGeometry, BadArgumentsChangeNothing) {
 // When the pixels of the new size cannot be had, each layer keeps its old ones; so does
 // everything when the working copy cannot be had.
 TEST_F(PageGeometry, FailedAllocationLeavesTheLayers) {
-  // Page 8 × 8 to 16 × 16: copy 256 bytes, result 1024, new layer 2048.
-  const std::pair<const char*, std::function<void()>> exports[] = {
-      {"resize", [] { RVL_IPLResize(16, 16, "Lanczos3"); }},
-      {"canvas", [] { RVL_IPLResizePage(16, 16, "TL"); }},
+  // Page 8 × 8 to 16 × 16: copy 256 bytes, result 1024, new layer 2048. The export
+  // fails with its text.
+  struct Export {
+    const char* name;
+    const char* failure;
+    std::function<void()> run;
   };
-  for (const auto& [name, run] : exports)
+  const Export exports[] = {
+      {"resize", "IPLResize Excpt", [] { RVL_IPLResize(16, 16, "Lanczos3"); }},
+      {"canvas", "IPLResizePage Excpt", [] { RVL_IPLResizePage(16, 16, "TL"); }},
+  };
+  for (const Export& e : exports)
     for (size_t limit : {size_t(1500), size_t(200)}) {
-      SCOPED_TRACE(::testing::Message() << name << " limit " << limit);
+      SCOPED_TRACE(::testing::Message() << e.name << " limit " << limit);
       makePage(8, 8);
       const std::vector<SlotState> before = allSlots();
+      RVL_SetLastError("");
       rvl::testing::failAllocationsAbove(limit);
-      run();
+      e.run();
       rvl::testing::clearAllocationFaults();
       EXPECT_EQ(allSlots(), before);
+      EXPECT_STREQ(RVL_GetLastError(), e.failure);
     }
   // A quarter turn of a non-square page needs new pixels too.
   makePage(4, 2);
