@@ -6,6 +6,7 @@
 
 #include "frame/guard.h"
 #include "brush/brush.h"
+#include "brush/image_brush_dab.h"
 #include "brush/paint_kinds.h"
 #include "frame/random.h"
 #include "page/coverage.h"
@@ -433,6 +434,14 @@ void drawDab(int32_t x, int32_t y, uint32_t r, uint32_t g, uint32_t b) {
   if (fastPathEnabled && pass.table == brush.sampleTable && brush.rotateMode != 1 && !blendActive && !q.active() &&
       !u.active() && kind <= kKindMultiply && !brush.eraseModeOn) {
     paintPlain(geo, destination, pass.grit, dab, kind, writeAlpha);
+    endOfDab();
+    return;
+  }
+  if (fastPathEnabled && pass.table == brush.sampleTable && brush.rotateMode != 1 && blendActive && !q.active() &&
+      !u.active() && kind == kKindNormal && !brush.eraseModeOn) {
+    const uint32_t colour[4] = {dab.R, dab.G, dab.B, dab.A};
+    paintBlendDab(BlendDabRect{geo.x0, geo.y0, geo.x1, geo.y1, geo.srcX0, geo.srcRowIndex, geo.n}, destination,
+                  pass.grit, colour, writeAlpha);
     endOfDab();
     return;
   }

@@ -3,10 +3,12 @@
 // and how it returns to its load-time state. Rows run bottom folder first; each event
 // walks them in that order.
 #include "brush/brush.h"
+#include "brush/image_brush.h"
 #include "compose/compose.h"
 #include "effects/ipl.h"
 #include "effects/pattern_cache.h"
 #include "exchange/exchange.h"
+#include "exchange/media.h"
 #include "external/fxscript/fxscript.h"
 #include "external/imaging/transform.h"
 #include "frame/frame.h"
@@ -15,6 +17,7 @@
 #include "page/page.h"
 #include "script/script.h"
 #include "select/select.h"
+#include "tablet/tablet.h"
 #include "undo/undo.h"
 
 namespace rvl {
@@ -42,13 +45,16 @@ constexpr SubsystemHooks kSubsystems[] = {
     {"page",     nullptr,                 nullptr,         nullptr,              nullptr,                nullptr,           resetPageState},
     {"undo",     releaseUndoPageBuffers,  undoPageCreated, undoLayerSelected,    nullptr,                reclaimUndoMemory, resetUndoState},
     {"brush",    releaseBrushPageBuffers, nullptr,         textureLayerSelected, textureLayerOptionsSet, nullptr,           resetBrushState},
+    {"image brush", releaseImageBrush,    nullptr,         nullptr,              nullptr,                nullptr,           resetImageBrushAndSpline},
     {"compose",  nullptr,                 nullptr,         nullptr,              nullptr,                nullptr,           resetComposeState},
     {"select",   nullptr,                 nullptr,         nullptr,              nullptr,                nullptr,           resetSelectState},
     {"effects",  releaseIplBuffers,       nullptr,         nullptr,              nullptr,                nullptr,           resetIplState},
     {"patterns", nullptr,                 nullptr,         nullptr,              nullptr,                reclaimPatternCache, resetPatternCache},
     {"script",   nullptr,                 nullptr,         nullptr,              nullptr,                nullptr,           resetScriptState},
     {"exchange", nullptr,                 nullptr,         nullptr,              nullptr,                nullptr,           resetExchangeState},
+    {"media",    nullptr,                 nullptr,         nullptr,              nullptr,                nullptr,           resetMediaState},
     {"geometry", nullptr,                 nullptr,         nullptr,              nullptr,                nullptr,           resetGeometryState},
+    {"tablet",   nullptr,                 nullptr,         nullptr,              nullptr,                nullptr,           resetTabletState},
     {"external", nullptr,                 nullptr,         nullptr,              nullptr,                nullptr,           resetExternalLibraries},
 };
 

@@ -4,12 +4,21 @@
 
 #include <cstdint>
 
+#include "platform/font_dialog.h"
+
 namespace rvl {
 
 // Returns the subsystem to its load-time state.
 void resetGeometryState();
 
 namespace geometry {
+
+// The engine font: the logical font record text is drawn in, all zero until the user
+// chooses one (text then draws in the platform's configured font).
+struct GeometryState {
+  platform::LogFont engineFont{};
+};
+extern GeometryState state;
 
 // The imaging library's resize filter code for an exact filter name ("Bilinear",
 // "Lanczos3", ...; case and spaces count), -1 for any other name or null.

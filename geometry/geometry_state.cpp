@@ -2,8 +2,12 @@
 
 namespace rvl {
 
-// Page geometry keeps nothing between calls: every export's working buffers live for
-// that call only.
-void resetGeometryState() {}
+// Page geometry keeps only the engine font between calls: every export's working
+// buffers live for that call only.
+namespace geometry {
+GeometryState state;
+}
+
+void resetGeometryState() { geometry::state = geometry::GeometryState{}; }
 
 }  // namespace rvl

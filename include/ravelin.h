@@ -373,6 +373,42 @@ RVL_API void RVL_SetAlphaFromRGBAImageColor(uint8_t* buffer, int32_t red, int32_
 /* Turns the layer into a blob: an alpha relief from luminance (mode 1 keeps some colour). */
 RVL_API void RVL_CreateBlobFromImage(int32_t index, int32_t mode) RVL_NOEXCEPT;
 
+/* ---- Image brush and paper texture -----------------------------------------------------
+ * An image brush is a small RGBA picture (each side at most the page's brush buffer size)
+ * that is sized to the brush size, optionally rotated, and copied into the blend buffer,
+ * from which dabs paint it (with the image-brush mode its alpha shapes the dab). A strip
+ * holds square frames side by side; a position 0 <= p < 1 picks frame trunc(frames * p)
+ * (positions outside are held to the first and last frame). Strength 0 to 100 is the
+ * weight of the old blend content (0: the brush replaces it). 8-bit colours become
+ * value * 257. */
+RVL_API void RVL_LoadImageBrush(const char* fileName) RVL_NOEXCEPT;
+RVL_API void RVL_LoadImageBrushFromRGBA32(const uint8_t* pixels, int32_t width, int32_t height) RVL_NOEXCEPT;
+RVL_API void RVL_LoadImageBrushArray(const char* fileName) RVL_NOEXCEPT;
+RVL_API void RVL_CopyFromImageBrushArray(float position) RVL_NOEXCEPT;
+/* Writes the image brush as an RGBA PNG at 72 dpi. */
+RVL_API void RVL_SaveImageBrush(const char* fileName) RVL_NOEXCEPT;
+RVL_API void RVL_FillImageBrush(int32_t red, int32_t green, int32_t blue) RVL_NOEXCEPT;
+RVL_API void RVL_ColorImageBrush(int32_t red, int32_t green, int32_t blue) RVL_NOEXCEPT;
+/* The image brush becomes the brush-size square of the blend buffer. */
+RVL_API void RVL_CopyToImageBrush(void) RVL_NOEXCEPT;
+RVL_API void RVL_SizeImageBrush(void) RVL_NOEXCEPT;
+/* Turns the sized brush clockwise by degrees. */
+RVL_API void RVL_RotateImageBrush(int32_t degrees) RVL_NOEXCEPT;
+RVL_API void RVL_CopyFromImageBrush(int32_t strength) RVL_NOEXCEPT;
+RVL_API void RVL_CopyFromImageBrushRotate(int32_t strength) RVL_NOEXCEPT;
+/* Builds the paper texture (values 4 to 250) from the brightness of slot index. */
+RVL_API void RVL_CreateTexture(int32_t index) RVL_NOEXCEPT;
+
+/* ---- Stroke spline ---------------------------------------------------------------------
+ * A smooth curve through three stroke points (non-negative page positions), kept as 100
+ * points from the first to the last; the getters return a point's coordinate truncated
+ * toward zero, the last point for an index at or past the count, and 0 before any curve. */
+RVL_API void RVL_CalcSpline3(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                             int32_t ignored) RVL_NOEXCEPT;
+RVL_API int32_t RVL_GetSplinePointCount(void) RVL_NOEXCEPT;
+RVL_API int32_t RVL_GetSplinePointX(int32_t index) RVL_NOEXCEPT;
+RVL_API int32_t RVL_GetSplinePointY(int32_t index) RVL_NOEXCEPT;
+
 /* ---- Pixel probes ----------------------------------------------------------------------
  * RGBA packing: red in bits 31-24, green, blue, alpha in bits 7-0. Colour packing: alpha
  * in bits 31-24, red, green, blue in bits 7-0. Each channel is the high byte. The RGBA
@@ -708,6 +744,44 @@ RVL_API void RVL_IPLResizePage(int32_t width, int32_t height, const char* anchor
  * page and hold pixels. */
 RVL_API void RVL_IPLCrop(int32_t left, int32_t top, int32_t right, int32_t bottom) RVL_NOEXCEPT;
 
+/* ---- Drawn shapes and text ------------------------------------------------------------
+ * Shapes, gradients and pans are drawn into the RGBA32 working destination over a
+ * transparent background, limited by the mask and the paper texture and merged over the
+ * current layer (Normal, the layer's transparency lock). Colours are 0..255 per channel;
+ * opacity percent 0..100 becomes trunc(percent * 2.559). Text is drawn into the RGBA32
+ * working source refreshed from the current layer and loaded back without mask, texture
+ * or opacity, in the engine font. */
+/* Asks the user for the engine font (the font dialog; headless: the configured font).
+ * Non-zero when a font was chosen; 0 when cancelled (the font unchanged) or failed. */
+RVL_API int32_t RVL_ChooseFont(void) RVL_NOEXCEPT;
+/* Draws text (UTF-8, or Windows-1252 when not valid UTF-8; line breaks start new lines)
+ * with its top-left at (x, y), clipped to the rectangle from (x, y) to the page's
+ * bottom-right corner; smooth (low byte) non-zero antialiases. Nothing without the RGBA32
+ * working source. */
+RVL_API void RVL_IPLText(int32_t red, int32_t green, int32_t blue, int32_t x, int32_t y, int32_t ignored1,
+                         int32_t ignored2, int32_t ignored3, int32_t ignored4, const char* text,
+                         int32_t smooth) RVL_NOEXCEPT;
+/* Fills the rectangle of the corners (x0, y0) and (x1, y1): the column of x1 is left out,
+ * both rows belong to it. */
+RVL_API void RVL_IPLRectangle(int32_t red, int32_t green, int32_t blue, int32_t x0, int32_t y0, int32_t x1,
+                              int32_t y1, int32_t opacityPercent) RVL_NOEXCEPT;
+/* Fills the antialiased ellipse inside the same rectangle (radii at least 2). */
+RVL_API void RVL_IPLEllipse(int32_t red, int32_t green, int32_t blue, int32_t x0, int32_t y0, int32_t x1,
+                            int32_t y1, int32_t opacityPercent) RVL_NOEXCEPT;
+/* A gradient of count colours (0: the first colour fading in from (x0, y0); 1: fading
+ * out; 2..4 evenly spaced; above 4 counts as 4) from (x0, y0) to (x1, y1): linear when
+ * kind is exactly "Linear", otherwise radial about (x0, y0) through (x1, y1). */
+RVL_API void RVL_IPLGradient(int32_t red1, int32_t green1, int32_t blue1, int32_t red2, int32_t green2,
+                             int32_t blue2, int32_t red3, int32_t green3, int32_t blue3, int32_t red4,
+                             int32_t green4, int32_t blue4, int32_t count, int32_t x0, int32_t y0, int32_t x1,
+                             int32_t y1, const char* kind) RVL_NOEXCEPT;
+/* Merges the RGBA32 working source, moved by (dx, dy), over the current layer: mode 0
+ * leaves uncovered parts transparent, mode 1 wraps the picture round, and uncovered parts
+ * of other modes take the colour (c1, c2, c3, c4) = (red, green, blue, alpha). mask (low
+ * byte) non-zero limits it by mask and texture. Nothing without both RGBA32 buffers. */
+RVL_API void RVL_IPLPan(int32_t dx, int32_t dy, int32_t mode, int32_t c1, int32_t c2, int32_t c3, int32_t c4,
+                        int32_t mask) RVL_NOEXCEPT;
+
 /* ---- Transfer image and picture files ----------------------------------------------
  * Pictures from outside arrive in the transfer image, the new RGBA: one engine-owned
  * RGBA32 picture (rows of width * 4 bytes, red first), replaced by every successful read.
@@ -762,6 +836,77 @@ RVL_API int32_t RVL_SavePageToFileRGB24(const char* path, const char* extension,
                                         int32_t dotsPerInch) RVL_NOEXCEPT;
 RVL_API int32_t RVL_SavePageToFileRGB32(const char* path, const char* extension,
                                         int32_t dotsPerInch) RVL_NOEXCEPT;
+
+/* ---- Scanner, movies and PDF documents ---------------------------------------------
+ * The scanner is the first device the system's scanner service lists (or the one chosen
+ * with RVL_TwainSelectSource). A movie is an AVI file written frame by frame; it is
+ * complete only after RVL_CloseAVI (until then its RIFF size is 0 and it has no index).
+ * The video compressor is chosen when the first frame is written. PDF documents are made
+ * from collected picture files, one page per picture at 96 dpi inside a 20-point grey
+ * (196) border. */
+
+/* 1 when a scanner is available, else 0. */
+RVL_API int32_t RVL_IsTwain(void) RVL_NOEXCEPT;
+/* 1 when a scanner is available and one was chosen, else 0. */
+RVL_API int32_t RVL_TwainSelectSource(void) RVL_NOEXCEPT;
+/* Scans one RGB picture into the new RGBA (alpha 255); 1 on success, else 0 with the new
+ * RGBA unchanged. */
+RVL_API int32_t RVL_TwainAcquire(void) RVL_NOEXCEPT;
+/* Creates the AVI file at path for frames of frameTime milliseconds each (1 or more) and
+ * makes it the movie being written (an earlier one is left unfinished); 1 on success, 0
+ * when the file cannot be created or the frame time is below 1. */
+RVL_API int32_t RVL_CreateAVI(const char* path, int32_t frameTime) RVL_NOEXCEPT;
+/* Appends the bitmap file (.bmp: 1, 4, 8, 24 or 32 bits) as a frame; 1 when the file was a
+ * bitmap, else 0. Frames of another size than the first, and every frame after a failure,
+ * are refused, as is a frame that would take the file past 1 GiB. */
+RVL_API int32_t RVL_WriteAVI(const char* bitmapPath) RVL_NOEXCEPT;
+/* Appends width * height RGB24 pixels (rows of width * 3 bytes, top row first) as a frame;
+ * 1 when there was a movie and a picture to append, else 0. */
+RVL_API int32_t RVL_WriteAVI_RGB24(const uint8_t* pixels, int32_t width, int32_t height) RVL_NOEXCEPT;
+/* Finishes the movie (headers, index) and closes it; returns 0. */
+RVL_API int32_t RVL_CloseAVI(void) RVL_NOEXCEPT;
+/* Forgets the collected pictures; returns 0. */
+RVL_API int32_t RVL_I2PDF_Reset(void) RVL_NOEXCEPT;
+/* Adds a picture file to the collection: 0 when added, 2 when it cannot be opened, 4 for a
+ * null, empty or overlong path or a full collection (10000 pictures). */
+RVL_API int32_t RVL_I2PDF_AddImage(const char* path) RVL_NOEXCEPT;
+/* Writes the collected pictures as a PDF at path and forgets them; the picture files are
+ * deleted once the PDF is completely written. 0 on success; 1 when nothing was collected,
+ * 2 when a picture cannot be read, 3 when the PDF cannot be written, 4 for a null or empty
+ * path (no file is left behind on failure). */
+RVL_API int32_t RVL_I2PDF_MakePDF(const char* path) RVL_NOEXCEPT;
+/* The same as a full-screen slide show: each page shows for 4 seconds and comes in with a
+ * 1-second box transition. */
+RVL_API int32_t RVL_I2PDF_MakePDFSlideshow(const char* path) RVL_NOEXCEPT;
+
+/* ---- Tablet: pen position, pressure and the eraser end ------------------------ */
+
+/* Opens the tablet for the painting window: nonzero when a tablet with a pressure axis was
+ * found and its context opened, 0 when there is none (no display, no pressure device). A
+ * context opened earlier is closed first. */
+RVL_API int32_t RVL_InitTablet(RVL_Window window) RVL_NOEXCEPT;
+/* Takes the window's client origin on the screen as the origin of the pen positions; the
+ * system's result (nonzero on success), 0 without a context. */
+RVL_API int32_t RVL_SetTabletOrigin(void) RVL_NOEXCEPT;
+/* Closes the context; nonzero when one was closed, 0 without a context. */
+RVL_API int32_t RVL_CloseTablet(void) RVL_NOEXCEPT;
+/* Starts a stroke: the fallback pressure becomes 10 (also without a context) and the queued
+ * packets are dropped; returns how many were dropped, 0 without a context. */
+RVL_API int32_t RVL_ResetTabletPressure(void) RVL_NOEXCEPT;
+/* Reads up to 256 of the oldest queued packets; returns how many (0 without a context). */
+RVL_API int32_t RVL_ReadTabletPackets(void) RVL_NOEXCEPT;
+/* The pressure of packet index, 1 to 100. Without a context the last pressure; past the
+ * packets read, the last pressure, which then climbs by 25 up to 100 for the next call. */
+RVL_API int32_t RVL_ReadTabletPressure(int32_t index) RVL_NOEXCEPT;
+/* The pressure of packet index, 0 to 100, without the fallback (0 for no such packet). */
+RVL_API int32_t RVL_ReadRawTabletPressure(int32_t index) RVL_NOEXCEPT;
+/* 1 when packet index comes from the pen's eraser end, else 0. */
+RVL_API int32_t RVL_IsPacketInvert(int32_t index) RVL_NOEXCEPT;
+/* The status word of packet index, 0 for no such packet. */
+RVL_API int32_t RVL_PacketStatus(int32_t index) RVL_NOEXCEPT;
+/* The pen position of packet index relative to the origin, 0 for no such packet. */
+RVL_API int32_t RVL_ReadTabletX(int32_t index) RVL_NOEXCEPT;
+RVL_API int32_t RVL_ReadTabletY(int32_t index) RVL_NOEXCEPT;
 
 #ifdef __cplusplus
 }

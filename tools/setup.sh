@@ -14,6 +14,14 @@ packages=(
   libpng-dev libjpeg62-turbo-dev libtiff-dev libgif-dev libimagequant-dev
   liblua5.1-0-dev liblqr-1-0-dev libisal-dev
   libmypaint-dev imagemagick
+  # text: fonts found by fontconfig, rendered by FreeType, shaped by HarfBuzz
+  libfreetype-dev libharfbuzz-dev libfontconfig-dev fonts-dejavu-core
+  # the tablet on X (XInput 2, libwacom) and a display for its tests
+  libx11-dev libxi-dev libwacom-dev xvfb xauth
+  # the scanner (SANE with its test backend) and PDF pages (libharu)
+  libsane-dev libsane1 sane-utils libhpdf-dev
+  # independent readers of the movies and documents we write
+  ffmpeg qpdf poppler-utils
   # benchmark peers only (the geometry benchmarks compare with libvips)
   libvips-dev
 )
