@@ -752,6 +752,114 @@ const Op kOps[] = {
       RVL_BlurMoreBufferRGB24(b.bytes(), w, h, in.value(), in.value());
     }),
     OP("WarpPointToPoint", RVL_WarpPointToPoint(in.coord(), in.coord(), in.coord(), in.coord())),
+
+    // Fill, wand and shape selections.
+    OP("IPLFloodFill", {
+      static const char* const kModes[] = {"Paint Non-connected", "Erase Non-connected",   "Paint Connected",
+                                           "Erase Connected",     "Paint Alpha Connected", "Paint Alpha Non-Connected",
+                                           "paint connected",     nullptr};
+      RVL_IPLFloodFill(in.value(), in.value(), in.value(), in.coord(), in.coord(), in.value(),
+                       kModes[in.byte() % std::size(kModes)]);
+    }),
+    OP("IPLMaskWand", {
+      static const char* const kModes[] = {"Non-connected", "Color Range",     "Luminance Range",     "Hue Range",
+                                           "HSL Range",     "Connected",       "Alpha Connected",     "Alpha Non-connected",
+                                           "",              nullptr};
+      RVL_IPLMaskWand(in.coord(), in.coord(), in.value(), in.value(), kModes[in.byte() % std::size(kModes)]);
+    }),
+    OP("IPLMaskShape", {
+      const int32_t x1 = in.coord(), y1 = in.coord(), x2 = in.coord(), y2 = in.coord();
+      if (in.chance(4)) RVL_IPLMaskEllipse(x1, y1, x2, y2, in.value());
+      else RVL_IPLMaskRectangle(x1, y1, x2, y2, in.value());
+    }),
+
+    // Image brushes, the paper texture and the stroke spline.
+    OP("ImageBrushLoad", {
+      const int32_t w = in.side(), h = in.side();
+      HostBuffer b(size_t(w) * size_t(h) * 4, in);
+      switch (in.byte() % 4) {
+        case 0: RVL_LoadImageBrushFromRGBA32(in.chance(7) ? b.bytes() : nullptr, w, h); break;
+        case 1: RVL_LoadImageBrush(pictureName(in)); break;
+        case 2: RVL_LoadImageBrushArray(pictureName(in)); break;
+        default: RVL_CopyToImageBrush(); break;
+      }
+    }),
+    OP("ImageBrushUse", {
+      switch (in.byte() % 8) {
+        case 0: RVL_FillImageBrush(in.value(), in.value(), in.value()); break;
+        case 1: RVL_ColorImageBrush(in.value(), in.value(), in.value()); break;
+        case 2: RVL_SizeImageBrush(); break;
+        case 3: RVL_RotateImageBrush(in.value()); break;
+        case 4: RVL_CopyFromImageBrush(in.value()); break;
+        case 5: RVL_CopyFromImageBrushRotate(in.value()); break;
+        case 6: {
+          static const float kPositions[] = {0.0f, 0.5f, 0.999f, 1.0f, -0.25f, 1e30f, -1e30f, __builtin_nanf("")};
+          RVL_CopyFromImageBrushArray(in.chance(4) ? float(in.byte()) / 255.0f : kPositions[in.byte() % 8]);
+          break;
+        }
+        default: RVL_SetImageBrushMode(in.byte() & 1); break;
+      }
+    }),
+    OP("CreateTexture", RVL_CreateTexture(in.index())),
+    OP("Spline", {
+      RVL_CalcSpline3(in.coord(), in.coord(), in.coord(), in.coord(), in.coord(), in.coord(), in.value());
+      const int32_t i = in.chance(6) ? int32_t(in.byte()) : in.value();
+      RVL_GetSplinePointX(i);
+      RVL_GetSplinePointY(i);
+      RVL_GetSplinePointCount();
+    }),
+
+    // Page geometry.
+    OP("PageGeometry", {
+      static const char* const kFilters[] = {"Bilinear", "Area Average", "Nearest Neighbor", "Lanczos3",
+                                             "Mitchell", "Catrom",       "bilinear",         nullptr};
+      static const char* const kAnchors[] = {"TL", "MC", "BR", "TC", "ML", "xx", nullptr};
+      switch (in.byte() % 8) {
+        case 0: RVL_IPLFlipHorizontal(); break;
+        case 1: RVL_IPLFlipVertical(); break;
+        case 2: RVL_IPLRotateLeft(); break;
+        case 3: RVL_IPLRotateRight(); break;
+        case 4: RVL_IPLResize(pageSide(in), pageSide(in), kFilters[in.byte() % std::size(kFilters)]); break;
+        case 5: RVL_IPLResizePage(pageSide(in), pageSide(in), kAnchors[in.byte() % std::size(kAnchors)]); break;
+        case 6: RVL_IPLCrop(in.coord(), in.coord(), in.coord(), in.coord()); break;
+        default: RVL_IPLSeamCarvingRGBA(pageSide(in), pageH(), in.value()); break;
+      }
+    }),
+
+    // Drawn shapes, gradients, pans and text.
+    OP("IPLShape", {
+      const int32_t x0 = in.coord(), y0 = in.coord(), x1 = in.coord(), y1 = in.coord();
+      if (in.chance(4)) RVL_IPLRectangle(in.value(), in.value(), in.value(), x0, y0, x1, y1, in.value());
+      else RVL_IPLEllipse(in.value(), in.value(), in.value(), x0, y0, x1, y1, in.value());
+    }),
+    OP("IPLGradient", {
+      int32_t c[12];
+      for (int32_t& v : c) v = in.value();
+      static const char* const kKinds[] = {"Linear", "Radial", "", nullptr};
+      RVL_IPLGradient(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9], c[10], c[11], in.value(), in.coord(),
+                      in.coord(), in.coord(), in.coord(), kKinds[in.byte() % std::size(kKinds)]);
+    }),
+    OP("IPLPan", RVL_IPLPan(in.coord(), in.coord(), in.value(), in.value(), in.value(), in.value(), in.value(),
+                            in.value())),
+    OP("IPLText", {
+      char text[24];
+      const size_t n = in.byte() % sizeof text;
+      for (size_t i = 0; i < n; ++i) text[i] = char(in.byte() | 1);  // no early end
+      text[n] = '\0';
+      RVL_IPLText(in.value(), in.value(), in.value(), in.coord(), in.coord(), 0, 0, 0, 0, in.chance(7) ? text : nullptr,
+                  in.value());
+    }),
+
+    // The tablet readers without a tablet.
+    OP("TabletReaders", {
+      const int32_t i = in.chance(4) ? int32_t(in.byte()) : in.value();
+      RVL_ReadTabletPackets();
+      RVL_ReadTabletPressure(i);
+      RVL_IsPacketInvert(i);
+      RVL_PacketStatus(i);
+      RVL_ReadTabletX(i);
+      RVL_ReadTabletY(i);
+    }),
 };
 
 #undef OP

@@ -66,6 +66,15 @@ uint32_t addProtection(LqrCarver* carver, const uint16_t* plane, int64_t w, int6
   return status == LQR_OK ? 1 : failWith(status);
 }
 
+// Every row of dst from src's rows, column x from source column x × src width / dst width.
+uint32_t nearestColumns(ConstImageView src, ImageView dst) {
+  const int64_t bpp = src.bytesPerPixel;
+  for (int64_t y = 0; y < dst.height; ++y)
+    for (int64_t x = 0; x < dst.width; ++x)
+      std::memcpy(dst.at(x, y), src.at(x * src.width / dst.width, y), size_t(bpp));
+  return 1;
+}
+
 uint32_t carveKernel(ConstImageView src, const uint16_t* protect, int64_t protectPitch, ImageView dst,
                      uint32_t strength, uint32_t maxStep) {
   const int64_t channels = src.bytesPerPixel;
@@ -126,6 +135,9 @@ uint32_t IS3SeamCarveImage(const void* src, uint32_t w, uint32_t h, uint32_t byt
     const ConstImageView plane = imageView(protect, in.width, in.height, protectPitch, 2);
     if (!validView(plane, kGrey16, Channels::Wide16)) return badArgument();
   }
+  // liblqr cannot carve a picture one pixel high, nor widen one a pixel wide (it reads
+  // and frees memory it does not own): those are stretched or shrunk by nearest pixels.
+  if (in.height < 2 || (in.width < 2 && newWidth > in.width)) return nearestColumns(in, out);
   return carveKernel(in, protect, protectPitch, out, strength, maxStep);
 }
 

@@ -136,6 +136,26 @@ TEST_F(ImagingTurnCropCarve, CarvingKeepsTheStripeOfDetail) {
   }
 }
 
+// Pictures a pixel high, and a pixel wide when widened, are stretched or shrunk by nearest
+// pixels (the seam library cannot carve them): column x of the result is column
+// x * width / new width of the source.
+TEST_F(ImagingTurnCropCarve, ThinPicturesTakeNearestColumns) {
+  struct Case {
+    uint32_t w, h, newWidth;
+  };
+  for (const Case c : {Case{7, 1, 3}, Case{7, 1, 7}, Case{3, 1, 11}, Case{1, 1, 5}, Case{1, 4, 3}}) {
+    SCOPED_TRACE(::testing::Message() << c.w << " x " << c.h << " to " << c.newWidth);
+    Picture src(c.w, c.h, 4);
+    src.fill([](uint32_t x, uint32_t y, uint32_t ch) { return uint32_t(noise(x, y, ch)); });
+    Picture dst(c.newWidth, c.h, 4);
+    ASSERT_NE(IS3SeamCarveImage(src.data(), c.w, c.h, 4, src.pitch, nullptr, 0, dst.data(), dst.pitch,
+                                int32_t(c.newWidth) - int32_t(c.w), 1000, 1),
+              0u);
+    for (uint32_t y = 0; y < c.h; ++y)
+      for (uint32_t x = 0; x < c.newWidth; ++x) EXPECT_TRUE(samePixel(dst, x, y, src, x * c.w / c.newWidth, y));
+  }
+}
+
 // The flat columns are where seams would go; protecting them sends the seams through
 // the noise instead, and every protected pixel stays.
 TEST_F(ImagingTurnCropCarve, ProtectedAreaIsKept) {
