@@ -908,6 +908,41 @@ RVL_API int32_t RVL_PacketStatus(int32_t index) RVL_NOEXCEPT;
 RVL_API int32_t RVL_ReadTabletX(int32_t index) RVL_NOEXCEPT;
 RVL_API int32_t RVL_ReadTabletY(int32_t index) RVL_NOEXCEPT;
 
+/* Clipboard and screen capture. The clipboard holds one picture as a device-independent
+ * bitmap (BITMAPINFOHEADER and bottom-up 32-bit pixels). Copies: the whole current layer,
+ * the rectangle with corners (x0, y0) and (x1, y1), the caller's RGBA32 picture (alpha scaled
+ * by the mask over the page rectangle at (x, y) when the switch's low byte and the mask are
+ * on) and a picture file (0 when none was read, else 1). */
+RVL_API void RVL_ToClipboard(void) RVL_NOEXCEPT;
+RVL_API void RVL_ToClipboardRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) RVL_NOEXCEPT;
+RVL_API void RVL_RGBA32ToClipboardRect(const uint8_t* pixels, int32_t x, int32_t y, int32_t width,
+                                       int32_t height, int32_t maskSwitch) RVL_NOEXCEPT;
+RVL_API int32_t RVL_ToClipboardFromFile(const char* path) RVL_NOEXCEPT;
+/* 1 when the new RGBA holds the clipboard picture (alpha 255 where it has none), else 0. */
+RVL_API int32_t RVL_FromClipboard(void) RVL_NOEXCEPT;
+/* Overlays the clipboard picture onto the current layer at (x, y) (centred there when
+ * centre is 1); 1 when it was placed, 0 otherwise. */
+RVL_API int32_t RVL_FromClipboardInto(int32_t x, int32_t y, int32_t centre) RVL_NOEXCEPT;
+/* Scales by scale, turns by angle degrees and merges through mask and texture; returns 0. */
+RVL_API int32_t RVL_FromClipboardIntoEX(int32_t x, int32_t y, float scale, int32_t angle,
+                                        int32_t centre, int32_t smooth) RVL_NOEXCEPT;
+/* Fits the longer side to size, turns, clips to the page and merges (opacity 255 or the
+ * given one); returns 0. */
+RVL_API int32_t RVL_FromClipboardIntoEX2_1602(int32_t x, int32_t y, int32_t size, int32_t angle,
+                                              int32_t centre, int32_t smooth) RVL_NOEXCEPT;
+RVL_API int32_t RVL_FromClipboardIntoEX2(int32_t x, int32_t y, int32_t size, int32_t angle,
+                                         int32_t centre, int32_t smooth,
+                                         int32_t opacity) RVL_NOEXCEPT;
+/* Writes the clipboard picture to a file by extension. */
+RVL_API void RVL_FromClipboardToFile(const char* path, const char* extension,
+                                     int32_t dotsPerInch) RVL_NOEXCEPT;
+/* Loads the clipboard picture, fitted and centred in size x size, as the image brush. */
+RVL_API void RVL_FromClipboardToImageBrush(int32_t size) RVL_NOEXCEPT;
+/* The screen into the new RGBA (alpha 255); 1 on success. */
+RVL_API int32_t RVL_ScreenCapture(void) RVL_NOEXCEPT;
+/* The screen laid over the current layer at (0, 0); 1 when it was placed. */
+RVL_API int32_t RVL_ScreenCaptureInto(void) RVL_NOEXCEPT;
+
 #ifdef __cplusplus
 }
 #endif

@@ -2,6 +2,7 @@
 // service reads its configuration from SANE_CONFIG_DIR: this test points it, once, at a
 // folder of its own whose dll.conf names the test driver (or nothing, for no device).
 // SANE's scanimage, where installed, scans the same device as an independent reference.
+#include <dlfcn.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -32,6 +33,12 @@ const std::string& configFolder() {
       return made;
     }
     setenv("SANE_CONFIG_DIR", made->c_str(), 1);
+    // SANE's test driver lets its reader thread go without freeing its buffer when a
+    // scan is cancelled before the thread has ended. Kept loaded for the whole program, its
+    // frames keep their names, so the leak checker's suppressions (tools/lsan.supp) can
+    // name the driver.
+    for (const char* dir : {"/usr/lib/x86_64-linux-gnu/sane", "/usr/lib/aarch64-linux-gnu/sane", "/usr/lib/sane"})
+      if (dlopen((std::string(dir) + "/libsane-test.so.1").c_str(), RTLD_NOW | RTLD_NODELETE)) break;
     std::atexit([] {
       std::error_code ignored;
       std::filesystem::remove_all(configFolder(), ignored);
