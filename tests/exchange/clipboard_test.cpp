@@ -1,10 +1,7 @@
 // Copy and paste through the in-process clipboard, and screen capture through the test
 // screen: round trips, the three paste strengths, clipping at the page edges, the mask,
 // and DIB blocks from other programs, good and malformed.
-#include <fcntl.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -21,6 +18,7 @@
 #include "platform/screen.h"
 #include "support/file_scratch.h"
 #include "support/layer_fixture.h"
+#include "support/xvfb.h"
 
 namespace rvl::test {
 namespace {
@@ -563,62 +561,11 @@ TEST_F(ClipboardTest, ScreenCaptureFromTheScreenHook) {
   for (size_t i = 3; i < got.size(); i += 4) ASSERT_EQ(layer32()[i], 0);
 }
 
-// An X server of our own: Xvfb on a display it picks (written to the pipe once it takes
-// clients; no reset when the last client leaves, so what one client draws stays for the
-// next), gone with the object. Empty display() when Xvfb is absent or does not start.
-class Xvfb {
- public:
-  Xvfb() {
-    int ready[2];
-    if (pipe(ready) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(ready[0]);
-      const int null = open("/dev/null", O_WRONLY);
-      if (null >= 0) dup2(null, STDERR_FILENO), dup2(null, STDOUT_FILENO);
-      const std::string fd = std::to_string(ready[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0", "64x48x24",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(ready[1]);
-    if (pid_ < 0) {
-      close(ready[0]);
-      return;
-    }
-    char number[16] = {};
-    size_t got = 0;
-    ssize_t n = 0;
-    while (got < sizeof number - 1 && (n = read(ready[0], number + got, sizeof number - 1 - got)) > 0) {
-      got += size_t(n);
-      if (number[got - 1] == '\n') break;
-    }
-    close(ready[0]);
-    if (got > 1 && number[got - 1] == '\n') {
-      display_.assign(1, ':');
-      display_.append(number, got - 1);
-    }
-  }
-  ~Xvfb() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
-
 TEST_F(ClipboardTest, ScreenCaptureReadsTheRootWindowOfAnXServer) {
   if (!platform::screenReadsDisplay()) GTEST_SKIP() << "built without the X libraries";
-  Xvfb server;
+  Xvfb server("64x48x24");
   if (server.display().empty()) GTEST_SKIP() << "Xvfb is not installed or did not start";
-  const char* old = getenv("DISPLAY");
-  const std::string saved = old ? old : "";
-  setenv("DISPLAY", server.display().c_str(), 1);
+  const DisplayVariable display(server.display().c_str());
   platform::testing::useSystemScreen();
   // A loaded machine may take a moment to let the first client in.
   bool painted = false;
@@ -642,10 +589,6 @@ TEST_F(ClipboardTest, ScreenCaptureReadsTheRootWindowOfAnXServer) {
   deleteNewRGBA();
   ASSERT_EQ(RVL_ScreenCaptureInto(), 1);
   EXPECT_EQ(px(layer32(), W, 12, 6), (Rgba{200, 100, 50, 255}));
-  if (old)
-    setenv("DISPLAY", saved.c_str(), 1);
-  else
-    unsetenv("DISPLAY");
 }
 
 }  // namespace

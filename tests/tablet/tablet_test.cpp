@@ -7,43 +7,19 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/tablet.h"
 #include "platform/window.h"
 #include "ravelin.h"
 #include "support/engine_fixture.h"
+#include "support/xvfb.h"
 
 namespace rvl::test {
 namespace {
 
 using platform::TabletPacket;
 namespace hooks = platform::testing;
-
-// Sets or unsets DISPLAY for one test and puts the old value back.
-class DisplayVariable {
- public:
-  explicit DisplayVariable(const char* value) {
-    if (const char* old = std::getenv("DISPLAY")) old_ = old, had_ = true;
-    if (value)
-      setenv("DISPLAY", value, 1);
-    else
-      unsetenv("DISPLAY");
-  }
-  ~DisplayVariable() {
-    if (had_)
-      setenv("DISPLAY", old_.c_str(), 1);
-    else
-      unsetenv("DISPLAY");
-  }
-
- private:
-  std::string old_;
-  bool had_ = false;
-};
 
 class Tablet : public EngineTest {
  protected:
@@ -296,55 +272,9 @@ TEST_F(Tablet, EngineResetClosesTheContext) {
   EXPECT_EQ(RVL_CloseTablet(), 0);
 }
 
-// An X server of our own: Xvfb on a display it picks, gone with the object. Empty display()
-// when Xvfb is not installed or does not start.
-class Xvfb {
- public:
-  Xvfb() {
-    int ready[2];
-    if (pipe(ready) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(ready[0]);
-      int null = open("/dev/null", O_WRONLY);
-      if (null >= 0) dup2(null, STDERR_FILENO), dup2(null, STDOUT_FILENO);
-      std::string fd = std::to_string(ready[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-             "800x600x24", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(ready[1]);
-    if (pid_ < 0) {
-      close(ready[0]);
-      return;
-    }
-    // Xvfb writes its display number once it accepts clients (nothing: it failed).
-    char number[16] = {};
-    size_t got = 0;
-    ssize_t n = 0;
-    while (got < sizeof number - 1 && (n = read(ready[0], number + got, sizeof number - 1 - got)) > 0) {
-      got += size_t(n);
-      if (number[got - 1] == '\n') break;
-    }
-    close(ready[0]);
-    if (got > 1 && number[got - 1] == '\n') display_ = ":" + std::string(number, got - 1);
-  }
-  ~Xvfb() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
-
 TEST_F(Tablet, OnAnXServerWithoutAPenNoTabletOpens) {
   if (!platform::tabletReadsDisplay()) GTEST_SKIP() << "built without the X libraries";
-  Xvfb server;
+  Xvfb server("800x600x24");
   if (server.display().empty()) GTEST_SKIP() << "Xvfb is not installed or did not start";
   DisplayVariable display(server.display().c_str());
 
