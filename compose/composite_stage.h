@@ -18,6 +18,20 @@
 
 namespace rvl {
 
+// float(x), kept: gcc 12's vectoriser at -O3 turns double(float(x)) back into x in the
+// lanes it packs (the blend's channel loops gave 60000 where the rounded Sc gives 59999),
+// so every quantity the arithmetic rounds to float passes through this step, which no
+// optimiser can see through.
+inline float roundedToFloat(double x) {
+  float f = float(x);
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  __asm__("" : "+x"(f));
+#elif defined(__GNUC__) && defined(__aarch64__)
+  __asm__("" : "+w"(f));
+#endif
+  return f;
+}
+
 enum class Outcome : uint8_t {
   Keep,        // the destination is left as it is
   Clear,       // transparent black (a texturize mode over a transparent destination)
@@ -64,8 +78,8 @@ inline float quotient65280(double x) {
   uint64_t bits;
   std::memcpy(&bits, &q, sizeof bits);
   const uint32_t low = uint32_t(bits) & 0x1FFFFFFFu;
-  if (low - (0x10000000u - 64u) <= 128u) return float(x / 65280.0);
-  return float(q);
+  if (low - (0x10000000u - 64u) <= 128u) return roundedToFloat(x / 65280.0);
+  return roundedToFloat(q);
 }
 
 // backdropFromPixel through the table and quotient65280 (the same floats).
@@ -73,8 +87,8 @@ inline Backdrop backdropFromPixelFast(const uint16_t* pixel);
 
 inline Backdrop backdropFromPixel(const uint16_t* pixel) {
   Backdrop b;
-  b.ad = float(pixel[3] / 65535.0);
-  for (int c = 0; c < 3; ++c) b.d[c] = float(pixel[c] * double(b.ad) / 65280.0);
+  b.ad = roundedToFloat(pixel[3] / 65535.0);
+  for (int c = 0; c < 3; ++c) b.d[c] = roundedToFloat(pixel[c] * double(b.ad) / 65280.0);
   return b;
 }
 
@@ -102,16 +116,16 @@ inline double unitClamp(double v) { return v > 0 ? (v < 1 ? v : 1) : 0; }
 template <int32_t Mode, bool Table = (Mode >= 0)>
 inline Blended blendPixelAs(const StagedPixel& p, const Backdrop& dst) {
   const int32_t mode = Mode >= 0 ? Mode : p.mode;
-  const float as = Table ? unit65535(p.a) : float(p.a / 65535.0);
+  const float as = Table ? unit65535(p.a) : roundedToFloat(p.a / 65535.0);
   const float ad = dst.ad;
-  const float ias = float(1.0 - as);
-  const float iad = float(1.0 - ad);
+  const float ias = roundedToFloat(1.0 - as);
+  const float iad = roundedToFloat(1.0 - ad);
   const int32_t colour[3] = {p.r, p.g, p.b};
   float s[3];
   for (int c = 0; c < 3; ++c)
-    s[c] = Table ? quotient65280(colour[c] * double(as)) : float(colour[c] * double(as) / 65280.0);
+    s[c] = Table ? quotient65280(colour[c] * double(as)) : roundedToFloat(colour[c] * double(as) / 65280.0);
   const float* d = dst.d;
-  double ar = float(double(iad) * as + ad);
+  double ar = roundedToFloat(double(iad) * as + ad);
   double rc[3];
 
   // S: premultiplied source channel, D: premultiplied destination channel.
@@ -183,7 +197,7 @@ inline Blended blendPixelAs(const StagedPixel& p, const Backdrop& dst) {
       // The un-premultiplied destination and the lightness of the integer source colour.
       const double lightness = (p.r + p.g + p.b) / (3 * 65280.0);
       double du[3];
-      for (int c = 0; c < 3; ++c) du[c] = float(d[c] / da);
+      for (int c = 0; c < 3; ++c) du[c] = roundedToFloat(d[c] / da);
       if (MergeMode(mode) == MergeMode::Texturize) {
         double x[3];
         for (int c = 0; c < 3; ++c) x[c] = du[c] + (lightness - 0.5) * sa;
@@ -207,7 +221,7 @@ inline Blended blendPixelAs(const StagedPixel& p, const Backdrop& dst) {
 
   Blended out;
   out.a = unitClamp(ar);
-  const float inverse = float(1.0 / out.a);
+  const float inverse = roundedToFloat(1.0 / out.a);
   for (int c = 0; c < 3; ++c) out.c[c] = unitClamp(rc[c] * inverse);
   return out;
 }

@@ -14,20 +14,21 @@ struct ViewAccumulator {
 };
 
 inline ViewAccumulator accumulatorFromPixel(int32_t r, int32_t g, int32_t b, int32_t a) {
-  return ViewAccumulator{{float(unitClamp(r / 65280.0)), float(unitClamp(g / 65280.0)),
-                          float(unitClamp(b / 65280.0))},
-                         float(unitClamp(a / 65535.0))};
+  return ViewAccumulator{{roundedToFloat(unitClamp(r / 65280.0)), roundedToFloat(unitClamp(g / 65280.0)),
+                          roundedToFloat(unitClamp(b / 65280.0))},
+                         roundedToFloat(unitClamp(a / 65535.0))};
 }
 
 inline ViewAccumulator accumulatorFromBlend(const Blended& blended) {
-  return ViewAccumulator{{float(blended.c[0]), float(blended.c[1]), float(blended.c[2])},
-                         float(blended.a)};
+  return ViewAccumulator{{roundedToFloat(blended.c[0]), roundedToFloat(blended.c[1]),
+                          roundedToFloat(blended.c[2])},
+                         roundedToFloat(blended.a)};
 }
 
 inline Backdrop backdropFromAccumulator(const ViewAccumulator& acc) {
   Backdrop b;
   b.ad = acc.a;
-  for (int c = 0; c < 3; ++c) b.d[c] = float(double(acc.c[c]) * acc.a);
+  for (int c = 0; c < 3; ++c) b.d[c] = roundedToFloat(double(acc.c[c]) * acc.a);
   return b;
 }
 

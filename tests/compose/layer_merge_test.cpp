@@ -189,8 +189,6 @@ TEST_F(LayerMergeTest, TheTraceLayerIsNeverTheMaskLayer) {
 // Sc = float(60000 / 65280) = 0.91911763, ar = 1, and 0.91911763 * 65280 = 59999.998,
 // truncated 59999 (the unrounded quotient would give exactly 60000).
 TEST_F(LayerMergeTest, PremultipliedSourceChannelsAreFloats) {
-  GTEST_SKIP() << "engine fault: gcc 12 -O3 vectorises blendPixelAs (compose/composite_stage.h) and drops the "
-                  "float rounding of Sc: the release build gives 60000, the sanitizer build 59999";
   fill(2, {20000, 30000, 40000, 50000});
   fill(3, {60000, 10000, 5000, 30000});
   options(2, 1, 100, "Normal");
