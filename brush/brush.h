@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "brush/dab_rows.h"
 #include "page/page.h"
 
 namespace rvl {
@@ -85,6 +86,9 @@ struct BrushState {
   int32_t shapeSourceHeight;
   char shapeSourceName[1024];
   int32_t shapeSourceAngle;
+
+  // The dab renderer's working rows (coverage, runs, gathered tip reads).
+  DabRowScratch dabRows;
 };
 
 extern BrushState brush;
@@ -139,7 +143,8 @@ void textureLayerSelected(int32_t previous, int32_t index);
 void textureLayerOptionsSet(int32_t index);
 
 namespace testing {
-// Lets tests run every dab through the general loop, to compare it with the fast one.
+// Off: every dab runs through the general per-pixel loop instead of the coverage pass and
+// the write functions, so tests can compare the two.
 void setDabFastPath(bool enabled);
 }  // namespace testing
 

@@ -1,11 +1,19 @@
 // The dab renderer: one stamp of the brush tip centred on a page position, painted into
 // the paint layer when one exists, otherwise into the current layer; or, in mask-maker
 // mode, a grey value painted into the selection mask.
+//
+// A dab is painted row by row: the coverage pass (dab_rows.h) makes the row's coverage and
+// its runs of painted columns, and one write function, chosen once per dab, walks the runs:
+// the plain kinds (vectorised), the blend-buffer dab (image_brush_dab.h), the mask-maker
+// grey, or the general per-pixel steps for everything else (rotation and cut tables only
+// change how the coverage pass reads the tip). The general loop that tests every pixel on
+// its own stays as the reference the rows are tested against (testing::setDabFastPath).
 #include <algorithm>
 #include <cmath>
 
 #include "frame/guard.h"
 #include "brush/brush.h"
+#include "brush/dab_rows.h"
 #include "brush/image_brush_dab.h"
 #include "brush/paint_kinds.h"
 #include "frame/random.h"
@@ -163,14 +171,17 @@ struct TipSampler {
 // Steps P1 to P3 of a dab pixel: the tip position (a cut table is read without rotation),
 // the grit test and the coverage from tip, dab opacity, texture and, unless the dab paints
 // the mask itself, the mask. False when the pixel is skipped.
+// The tip index of dab column k on a row: rotated through the brush's own table, straight
+// through a cut one; -1 outside the tip buffers.
+inline int64_t tipIndexOf(const TipSampler& sampler, const int32_t* table, int32_t tipRow, int32_t k) {
+  if (table == brush.sampleTable) return sampler.index(tipRow, k);
+  const int64_t i = int64_t(tipRow) * sampler.b + sampler.g.srcX0 + table[k];
+  return (i >= 0 && i < sampler.limit) ? i : -1;
+}
+
 bool coverPixel(const TipSampler& sampler, const int32_t* table, int32_t tipRow, int32_t k, const uint8_t* grit,
                 const CoverageMaps& maps, size_t pageIndex, bool withMask, int64_t& tipIndex, uint32_t& Y) {
-  if (table == brush.sampleTable) {
-    tipIndex = sampler.index(tipRow, k);
-  } else {
-    const int64_t i = int64_t(tipRow) * sampler.b + sampler.g.srcX0 + table[k];
-    tipIndex = (i >= 0 && i < sampler.limit) ? i : -1;
-  }
+  tipIndex = tipIndexOf(sampler, table, tipRow, k);
   if (tipIndex < 0) return false;
   if (grit && grit[tipIndex] > brush.densityThreshold) return false;
   Y = page.shapeBuffer[tipIndex];
@@ -236,6 +247,98 @@ inline void forEachCoveredPixel(const DabGeometry& geo, DabPass& pass, bool with
   }
 }
 
+// One dab row after the coverage pass: the coverage of every column, the runs of painted
+// columns, and where each column reads the tip (and the blend and grit buffers).
+struct CoveredRow {
+  int32_t py;
+  size_t pageRow;  // page index of the row's column 0
+  const uint16_t* coverage;
+  const int32_t* runs;
+  int32_t runCount;
+  const int64_t* tipIndices;  // per column; null: column k reads tip index base + k
+  int64_t base;
+  int64_t tipIndex(int32_t k) const { return tipIndices ? tipIndices[k] : base + k; }
+};
+
+// True when the table steps by one over the first count columns, so a row reads the tip
+// buffers in one straight stretch.
+bool straightTable(const int32_t* table, int32_t count) {
+  for (int32_t k = 1; k < count; ++k)
+    if (table[k] != table[0] + k) return false;
+  return true;
+}
+
+// The rows of a dab through the coverage pass: row(CoveredRow) for every row with painted
+// columns. The random walks are placed at every row, as in forEachCoveredPixel, so the
+// walks and the generator see the same sequence. A row whose tip reads are not one straight
+// stretch (a scaled or cut table, a rotated tip, a stretch outside the buffers) gathers
+// its tip values and grit bytes column by column first.
+template <class Row>
+void forEachCoveredRow(const DabGeometry& geo, DabPass& pass, bool withMask, DabRowScratch& scratch, Row row) {
+  static_assert(kMaxSampleTable <= kDabRowColumns);
+  const CoverageMaps maps = pageCoverageMaps();
+  const int32_t count = geo.x1 - geo.x0;
+  const int32_t bb = page.brushBufferSize;
+  const int64_t limit = int64_t(bb) * bb;
+  const uint16_t* shape = page.shapeBuffer;
+  const bool straight = pass.table == brush.sampleTable && brush.rotateMode != 1 && straightTable(pass.table, count);
+  // A threshold of 255 or more lets every grit byte through.
+  const uint8_t* grit = (pass.grit && brush.densityThreshold < 255) ? pass.grit : nullptr;
+  CoverageRow in{};
+  in.count = count;
+  in.density = brush.densityThreshold;
+  in.alphaScale = uint32_t(brush.alphaScale);
+  in.scaleTip = brush.alphaPercent < 100;
+  in.solid = brush.solidBrushMode != 0;
+  CoveredRow out{};
+  out.coverage = scratch.coverage;
+  out.runs = scratch.runs;
+  int32_t srcRowIndex = geo.srcRowIndex;
+  for (int32_t py = geo.y0; py < geo.y1; ++py, ++srcRowIndex) {
+    const int32_t tipRow = pass.table[std::min(srcRowIndex, geo.n - 1)];
+    if (pass.q.active()) pass.q.placeForRow(geo.n);
+    if (pass.u.active()) pass.u.placeForRow(geo.n);
+    out.py = py;
+    out.pageRow = size_t(py) * size_t(page.pageWidth);
+    const int64_t base = int64_t(tipRow) * bb + geo.srcX0 + pass.table[0];
+    if (straight && base >= 0 && base + count <= limit) {
+      in.tip = shape + base;
+      in.grit = grit ? grit + base : nullptr;
+      out.tipIndices = nullptr;
+      out.base = base;
+    } else {
+      int64_t* indices = scratch.tipIndex;
+      uint16_t* tips = scratch.tip;
+      uint8_t* grits = scratch.grit;
+      for (int32_t k = 0; k < count; ++k) {
+        const int64_t i = tipIndexOf(pass.sampler, pass.table, tipRow, k);
+        indices[k] = i;
+        tips[k] = i >= 0 ? shape[i] : 0;  // a tip value of 0 is never painted
+        if (grit) grits[k] = i >= 0 ? grit[i] : 0;
+      }
+      in.tip = tips;
+      in.grit = grit ? grits : nullptr;
+      out.tipIndices = indices;
+      out.base = 0;
+    }
+    in.texture = maps.texture ? maps.texture + out.pageRow + geo.x0 : nullptr;
+    in.mask = (withMask && maps.mask) ? maps.mask + out.pageRow + geo.x0 : nullptr;
+    out.runCount = coverRow(in, scratch.coverage, scratch.runs);
+    if (out.runCount > 0) row(out);
+  }
+}
+
+// A per-pixel body over the painted columns of the covered rows, in the order of the
+// general loop.
+template <class Pixel>
+void forEachRunPixel(const DabGeometry& geo, DabPass& pass, bool withMask, DabRowScratch& scratch, Pixel pixel) {
+  forEachCoveredRow(geo, pass, withMask, scratch, [&](const CoveredRow& row) {
+    for (int32_t r = 0; r < row.runCount; ++r)
+      for (int32_t k = row.runs[2 * r]; k < row.runs[2 * r + 1]; ++k)
+        pixel(geo.x0 + k, row.py, row.pageRow + size_t(geo.x0 + k), row.tipIndex(k), uint32_t(row.coverage[k]));
+  });
+}
+
 struct DabColour {
   uint32_t R, G, B, A;
 };
@@ -246,140 +349,7 @@ void endOfDab() {
   brush.eraseModeOn = 0;
 }
 
-// Division of a 32-bit numerator by a 16-bit divisor through a table of 64-bit
-// reciprocals: ((M * n) >> 64) with M = floor((2^64 - 1) / d) + 1 is exact for every
-// 32-bit n and d.
-struct Reciprocals {
-  uint64_t m[65536];
-  Reciprocals() {
-    m[0] = 0;
-    for (uint32_t d = 1; d < 65536; ++d) m[d] = UINT64_MAX / d + 1;
-  }
-};
-const Reciprocals& reciprocals() {
-  static const Reciprocals* table = new Reciprocals;
-  return *table;
-}
-inline uint32_t divide(uint32_t n, uint64_t m) { return uint32_t((static_cast<unsigned __int128>(m) * n) >> 64); }
-// n / 65535 for every 32-bit n, as a multiply (checked over all 2^32 values).
-inline uint32_t div65535(uint32_t n) { return uint32_t((uint64_t(n) * 0x80008001ull) >> 47); }
-
 bool fastPathEnabled = true;
-
-// The common dab: no rotation, no blend buffer, no per-pixel variation, normal or
-// multiply kind, not erasing. The same arithmetic as the general loop, with the dab colour
-// and the per-dab weights hoisted, the tests that cannot change within a dab decided once
-// (template flags), and the division by Z through the reciprocal table.
-template <bool Normal, bool Grit, bool Texture, bool Mask>
-void paintPlainRows(const DabGeometry& geo, LayerSlot* destination, const uint8_t* grit, const DabColour& dab,
-                    bool writeAlpha) {
-  const int32_t bb = page.brushBufferSize;
-  const int64_t limit = int64_t(bb) * bb;
-  const uint32_t alphaScale = uint32_t(brush.alphaScale);
-  const bool scaleTip = brush.alphaPercent < 100;
-  const int32_t density = brush.densityThreshold;
-  const uint8_t* texture = page.textureBuffer;
-  const uint16_t* mask = page.mask;
-  const uint16_t* shape = page.shapeBuffer;
-  const bool solid = brush.solidBrushMode != 0, colourLocked = brush.colourLocked != 0;
-  const bool blobLocked = brush.blobLocked != 0;
-  const int32_t alphaLevel = brush.alphaLevel;
-  const uint32_t cR = dab.R, cG = dab.G, cB = dab.B, A = dab.A;
-  const uint32_t fullR = (65535 * cR) >> 16, fullG = (65535 * cG) >> 16, fullB = (65535 * cB) >> 16;
-  const int32_t* table = brush.sampleTable;
-  const uint64_t* recip = reciprocals().m;
-  int32_t srcRowIndex = geo.srcRowIndex;
-  for (int32_t py = geo.y0; py < geo.y1; ++py, ++srcRowIndex) {
-    const int64_t rowBase = int64_t(table[std::min(srcRowIndex, geo.n - 1)]) * bb + geo.srcX0;
-    uint16_t* dp = destination->pixels + (size_t(py) * size_t(destination->width) + size_t(geo.x0)) * 4;
-    const size_t pageRow = size_t(py) * size_t(page.pageWidth);
-    for (int32_t px = geo.x0, k = 0; px < geo.x1; ++px, ++k, dp += 4) {
-      const int64_t tipIndex = rowBase + table[k];
-      if (tipIndex >= limit) continue;
-      if (Grit && grit[tipIndex] > density) continue;
-      uint32_t Y = shape[tipIndex];
-      if (scaleTip) Y = (Y * alphaScale) >> 7;
-      Y = dabCoverage(Y, Texture ? texture[pageRow + px] : kNoTexture, Mask ? mask[pageRow + px] : kNoMask);
-      if (Y == 0) continue;
-      if (solid) Y = 65535;
-
-      const uint32_t f = dp[3];
-      uint32_t oR, oG, oB, Z;
-      if (f == 0) {
-        oR = cR, oG = cG, oB = cB;
-        Z = (Y * A) >> 16;
-      } else if (Normal && Y == 65535 && f == 65535 && A == 65535) {
-        // Full cover of an opaque pixel: w = 65535 and Z = 65535, so the colour is the
-        // per-dab constant (65535 * c) >> 16.
-        oR = fullR, oG = fullG, oB = fullB;
-        Z = 65535;
-      } else {
-        const uint32_t w = div65535(Y * A);
-        const uint32_t iw = 65535 - w;
-        Z = f + div65535((65535 - f) * w);
-        auto channel = [&](uint32_t d, uint32_t c) -> uint32_t {
-          const uint32_t pd = (d * f) >> 16;
-          uint32_t sum;
-          if (Normal) {
-            sum = div65535(pd * iw) + ((w * c) >> 16);
-          } else {
-            const uint32_t h = (w * c) >> 16;
-            sum = div65535(pd * iw) + div65535((65535 - f) * h) + div65535(pd * h);
-          }
-          if (Z == 65535) return sum > 65535 ? 65535 : sum;
-          const uint64_t n = uint64_t(sum) * 65535;
-          const uint64_t q = n <= UINT32_MAX ? divide(uint32_t(n), recip[Z]) : n / Z;
-          return q > 65535 ? 65535 : uint32_t(q);
-        };
-        oR = channel(dp[0], cR);
-        oG = channel(dp[1], cG);
-        oB = channel(dp[2], cB);
-      }
-      if (!colourLocked) {
-        dp[0] = uint16_t(oR);
-        dp[1] = uint16_t(oG);
-        dp[2] = uint16_t(oB);
-      }
-      if (writeAlpha) {
-        if (blobLocked && (f <= 8191 || Z <= 8191)) continue;
-        dp[3] = uint16_t(alphaLevel > 0 ? std::min(alphaLevel, 65535) : std::min<uint32_t>(Z, 65535));
-      }
-    }
-  }
-}
-
-template <bool Normal, bool Grit, bool Texture>
-void paintPlainMask(const DabGeometry& geo, LayerSlot* destination, const uint8_t* grit, const DabColour& dab,
-                    bool writeAlpha) {
-  if (page.maskEnabled && page.mask)
-    paintPlainRows<Normal, Grit, Texture, true>(geo, destination, grit, dab, writeAlpha);
-  else
-    paintPlainRows<Normal, Grit, Texture, false>(geo, destination, grit, dab, writeAlpha);
-}
-
-template <bool Normal, bool Grit>
-void paintPlainTexture(const DabGeometry& geo, LayerSlot* destination, const uint8_t* grit, const DabColour& dab,
-                       bool writeAlpha) {
-  if (page.textureBuffer)
-    paintPlainMask<Normal, Grit, true>(geo, destination, grit, dab, writeAlpha);
-  else
-    paintPlainMask<Normal, Grit, false>(geo, destination, grit, dab, writeAlpha);
-}
-
-void paintPlain(const DabGeometry& geo, LayerSlot* destination, const uint8_t* grit, const DabColour& dab,
-                int32_t kind, bool writeAlpha) {
-  if (kind == kKindNormal) {
-    if (grit)
-      paintPlainTexture<true, true>(geo, destination, grit, dab, writeAlpha);
-    else
-      paintPlainTexture<true, false>(geo, destination, grit, dab, writeAlpha);
-  } else {
-    if (grit)
-      paintPlainTexture<false, true>(geo, destination, grit, dab, writeAlpha);
-    else
-      paintPlainTexture<false, false>(geo, destination, grit, dab, writeAlpha);
-  }
-}
 
 }  // namespace
 
@@ -431,22 +401,7 @@ void drawDab(int32_t x, int32_t y, uint32_t r, uint32_t g, uint32_t b) {
   const uint32_t S = uint32_t(brush.blendStrength), Sinv = uint32_t(brush.blendStrengthInverse);
   const int32_t N = brush.pixColourVary, V = brush.pixLumVary;
 
-  if (fastPathEnabled && pass.table == brush.sampleTable && brush.rotateMode != 1 && !blendActive && !q.active() &&
-      !u.active() && kind <= kKindMultiply && !brush.eraseModeOn) {
-    paintPlain(geo, destination, pass.grit, dab, kind, writeAlpha);
-    endOfDab();
-    return;
-  }
-  if (fastPathEnabled && pass.table == brush.sampleTable && brush.rotateMode != 1 && blendActive && !q.active() &&
-      !u.active() && kind == kKindNormal && !brush.eraseModeOn) {
-    const uint32_t colour[4] = {dab.R, dab.G, dab.B, dab.A};
-    paintBlendDab(BlendDabRect{geo.x0, geo.y0, geo.x1, geo.y1, geo.srcX0, geo.srcRowIndex, geo.n}, destination,
-                  pass.grit, colour, writeAlpha);
-    endOfDab();
-    return;
-  }
-
-  forEachCoveredPixel(geo, pass, true, [&](int32_t px, int32_t py, size_t, int64_t tipIndex, uint32_t Y) {
+  auto pixel = [&](int32_t px, int32_t py, size_t, int64_t tipIndex, uint32_t Y) {
     // P4. source colour
     uint32_t c[3], A;
     uint16_t* bp = blend + tipIndex * 4;
@@ -552,7 +507,36 @@ void drawDab(int32_t x, int32_t y, uint32_t r, uint32_t g, uint32_t b) {
       if (brush.blobLocked && (f <= 8191 || Z <= 8191)) return;
       dp[3] = uint16_t(brush.alphaLevel > 0 ? std::min(brush.alphaLevel, 65535) : std::min<uint32_t>(Z, 65535));
     }
-  });
+  };
+
+  // The coverage pass, then the write function of the dab's kind over the painted runs;
+  // the general loop when the rows cannot be had (or tests ask for it).
+  if (!fastPathEnabled || !brush.dabRows.reserve()) {
+    forEachCoveredPixel(geo, pass, true, pixel);
+    endOfDab();
+    return;
+  }
+  DabRowScratch& scratch = brush.dabRows;
+  uint16_t* const pixels = destination->pixels;
+  const size_t width = size_t(destination->width);
+  auto rowPixels = [&](int32_t py) { return pixels + (size_t(py) * width + size_t(geo.x0)) * 4; };
+  const bool varied = q.active() || u.active();
+  if (!blendActive && !varied && kind <= kKindMultiply && !brush.eraseModeOn) {
+    const PlainWrite w{dab.R,     dab.G,      dab.B, dab.A, kind != kKindNormal, brush.colourLocked != 0,
+                       writeAlpha, brush.blobLocked != 0, brush.alphaLevel};
+    forEachCoveredRow(geo, pass, true, scratch, [&](const CoveredRow& row) {
+      writePlainRuns(w, row.coverage, row.runs, row.runCount, geo.x1 - geo.x0, rowPixels(row.py));
+    });
+  } else if (blendActive && !varied && kind == kKindNormal && !brush.eraseModeOn) {
+    const uint32_t colour[4] = {dab.R, dab.G, dab.B, dab.A};
+    const BlendWrite w = blendWriteOf(colour, writeAlpha);
+    forEachCoveredRow(geo, pass, true, scratch, [&](const CoveredRow& row) {
+      paintBlendRow(w, row.coverage, row.runs, row.runCount, geo.x1 - geo.x0, row.tipIndices, row.base,
+                    rowPixels(row.py));
+    });
+  } else {
+    forEachRunPixel(geo, pass, true, scratch, pixel);
+  }
   endOfDab();
 }
 
@@ -586,7 +570,7 @@ void drawDabMask(int32_t x, int32_t y) {
   const int64_t greyLimit = int64_t(bb) * bb * 4;
   uint16_t* mask = page.mask;
 
-  forEachCoveredPixel(geo, pass, false, [&](int32_t, int32_t, size_t pageIndex, int64_t tipIndex, uint32_t Y) {
+  auto pixel = [&](int32_t, int32_t, size_t pageIndex, int64_t tipIndex, uint32_t Y) {
     // The grey value's place in the blend buffer: the tip row and column, times the
     // RGBA pitch (brushStride) per row.
     const int64_t tipRowOf = tipIndex / bb, tipColumnOf = tipIndex % bb;
@@ -607,7 +591,18 @@ void drawDabMask(int32_t x, int32_t y) {
     mask[pageIndex] = uint16_t(clamp16(((((65536 - int64_t(Y)) * m) >> 8) + ((int64_t(Y) * value) >> 8)) >> 8));
     if (grey && brush.blendRemix)
       *grey = uint16_t(std::min<int64_t>(65535, ((int64_t(Sinv) * m + int64_t(S) * value) >> 8) + 1));
-  });
+  };
+
+  if (!fastPathEnabled || !brush.dabRows.reserve()) {
+    forEachCoveredPixel(geo, pass, false, pixel);
+  } else if (!blendActive && !q.active() && !u.active()) {
+    const uint32_t grey = uint32_t(D);
+    forEachCoveredRow(geo, pass, false, brush.dabRows, [&](const CoveredRow& row) {
+      writeMaskRuns(grey, row.coverage, row.runs, row.runCount, mask + row.pageRow + size_t(geo.x0));
+    });
+  } else {
+    forEachRunPixel(geo, pass, false, brush.dabRows, pixel);
+  }
   brush.blendOffOnce = 0;
 }
 

@@ -62,6 +62,7 @@ void textureLayerOptionsSet(int32_t index) {
 void releaseBrushPageBuffers() {
   releasePaintLayer();
   releaseShapeSource();
+  brush.dabRows.release();
   // The grit position points into the grit buffers, which go with the page: the next
   // grit dab chooses a pattern in the new ones.
   brush.currentGrit = GritPosition{-1, 0};

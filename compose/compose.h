@@ -58,7 +58,16 @@ void mergeRect(uint16_t* destination, int32_t x, int32_t y, int32_t width, int32
 void mergeRGBA32IntoLayer(const uint8_t* picture, int32_t destinationIndex, int32_t mergeMode,
                           int32_t maskMode, int32_t opacity, bool keepAlpha);
 
+struct ViewAccumulator;
+
 namespace testing {
+// One layer row of count pixels (with its Layer Mask row, or null) composited over count
+// view accumulators, as the renderer does it for a layer of that mode, opacity and kind
+// (opaqueBase: the background entry), with alpha-layer opacity k: by the row walk the
+// renderer picks, or (plain) pixel by pixel through the per-pixel step.
+void compositeViewRow(const uint16_t* pixels, const uint16_t* mask, int32_t count, int32_t mode,
+                      int32_t opacity, bool opaqueBase, int32_t k, ViewAccumulator* accumulators,
+                      bool plain);
 // Turns the renderer's row copying on or off.
 void setViewRowReuse(bool enabled);
 // Sends every MergePixels call through the plain per-pixel path (or back to the fast

@@ -82,20 +82,10 @@ inline float quotient65280(double x) {
   return roundedToFloat(q);
 }
 
-// backdropFromPixel through the table and quotient65280 (the same floats).
-inline Backdrop backdropFromPixelFast(const uint16_t* pixel);
-
 inline Backdrop backdropFromPixel(const uint16_t* pixel) {
   Backdrop b;
   b.ad = roundedToFloat(pixel[3] / 65535.0);
   for (int c = 0; c < 3; ++c) b.d[c] = roundedToFloat(pixel[c] * double(b.ad) / 65280.0);
-  return b;
-}
-
-inline Backdrop backdropFromPixelFast(const uint16_t* pixel) {
-  Backdrop b;
-  b.ad = unit65535(pixel[3]);
-  for (int c = 0; c < 3; ++c) b.d[c] = quotient65280(pixel[c] * double(b.ad));
   return b;
 }
 

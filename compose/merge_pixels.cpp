@@ -1,8 +1,11 @@
 // MergePixels: one rectangle of a source layer composited over a destination buffer.
+#include <array>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "compose/alpha_stage.h"
+#include "compose/blend_lanes.h"
 #include "compose/composite_stage.h"
 #include "compose/compose.h"
 #include "frame/parallel_rows.h"
@@ -26,84 +29,99 @@ inline void writePixel(uint16_t* d, int32_t r, int32_t g, int32_t b, int32_t a, 
   if (!keepAlpha) d[3] = uint16_t(a);
 }
 
-// One source pixel s (with its mask pixel m, or null) over destination pixel d.
-inline void mergePixel(const uint16_t* s, const uint16_t* m, uint16_t* d, const MergeParameters& q) {
+// The source pixel s (with its mask pixel m, or null) through the mask, the opacity and
+// the alpha stage; returns what becomes of destination pixel d. Every outcome but Blend
+// is written here.
+inline Outcome stageAndDecide(const uint16_t* s, const uint16_t* m, uint16_t* d, const MergeParameters& q,
+                              StagedPixel& p) {
   int32_t a = s[3];
-  if (a == 0 && skipsTransparent(q.mergeMode)) return;
+  if (a == 0 && skipsTransparent(q.mergeMode)) return Outcome::Keep;
   if (m && m[3] != 0) a = scaleByMaskPixel(a, m);
   a = scaleByOpacity(a, q.opacity);
-  StagedPixel p{s[0], s[1], s[2], a, q.mergeMode, false};
+  p = StagedPixel{s[0], s[1], s[2], a, q.mergeMode, false};
   alphaStage(p, q.sameMode, q.k);
-  switch (compositeOutcome(p, d[3] == 0, true)) {
+  const Outcome outcome = compositeOutcome(p, d[3] == 0, true);
+  switch (outcome) {
     case Outcome::Keep:
-      return;
+    case Outcome::Blend:
+      break;
     case Outcome::Clear:
       writePixel(d, 0, 0, 0, 0, q.keepDestinationAlpha);
-      return;
+      break;
     case Outcome::Copy:
     case Outcome::OpaqueCopy:
       writePixel(d, p.r, p.g, p.b, p.a, q.keepDestinationAlpha);
-      return;
-    case Outcome::Blend: {
-      const Blended out = blendPixel(p, backdropFromPixel(d));
-      writePixel(d, int32_t(out.c[0] * 65280), int32_t(out.c[1] * 65280), int32_t(out.c[2] * 65280),
-                 int32_t(out.a * 65535), q.keepDestinationAlpha);
-      return;
-    }
+      break;
   }
+  return outcome;
 }
 
-// The fast path of one row for a standard mode M (0 to 20) without a mask: transparent
-// source pixels, copies over transparent destination pixels and opaque Normal pixels are
-// decided with integers, the mode and opacity tests once per run; every pixel that needs
-// the floating-point blend takes the plain step mergePixel.
-template <int32_t M, bool FullOpacity, bool KeepAlpha>
-void mergeRowAs(const uint16_t* s, uint16_t* d, int32_t width, const MergeParameters& q) {
-  const int32_t opacity = q.opacity;
-  static_assert(M >= 0 && M <= kLastStandardMode);
+inline void writeBlended(uint16_t* d, const Blended& out, bool keepAlpha) {
+  writePixel(d, int32_t(out.c[0] * 65280), int32_t(out.c[1] * 65280), int32_t(out.c[2] * 65280),
+             int32_t(out.a * 65535), keepAlpha);
+}
+
+// One source pixel s (with its mask pixel m, or null) over destination pixel d: the
+// reference every faster path is held to.
+inline void mergePixel(const uint16_t* s, const uint16_t* m, uint16_t* d, const MergeParameters& q) {
+  StagedPixel p;
+  if (stageAndDecide(s, m, d, q, p) == Outcome::Blend)
+    writeBlended(d, blendPixel(p, backdropFromPixel(d)), q.keepDestinationAlpha);
+}
+
+// Blends the batch's pixels with the formulas of `formula` and writes them into the row d.
+template <bool KeepAlpha>
+void blendBatchIntoRow(BlendBatch& batch, uint16_t* d, int32_t formula) {
+  if (batch.count < kLaneBlendFrom) {
+    for (int32_t n = 0; n < batch.count; ++n) {
+      uint16_t* pixel = d + ptrdiff_t(batch.where[n]) * 4;
+      writeBlended(pixel, blendPixel(batch.staged(n, formula), backdropFromPixel(pixel)), KeepAlpha);
+    }
+  } else {
+    blendLanes(formula, BlendBackdrop::Pixel, batch);
+    for (int32_t n = 0; n < batch.count; ++n)
+      writePixel(d + ptrdiff_t(batch.where[n]) * 4, int32_t(batch.out[0][n]), int32_t(batch.out[1][n]),
+                 int32_t(batch.out[2][n]), int32_t(batch.out[3][n]), KeepAlpha);
+  }
+  batch.count = 0;
+}
+
+// The row of a standard mode (0 to 20) without a mask: every pixel in the vector lanes,
+// the choice of formulas, full opacity and keep-alpha made once per run.
+void mergeRowStandard(const uint16_t* s, const uint16_t*, uint16_t* d, int32_t width, const MergeParameters& q,
+                      BlendBatch&) {
+  mergeRowLanes(q.mergeMode, q.opacity >= 255, q.keepDestinationAlpha, s, d, width, q.opacity);
+}
+
+// The row of every other run (a mask layer, the alpha modes, numbers that are no code):
+// each pixel through the mask, opacity and alpha stage as in mergePixel; the pixels that
+// blend with the run's formulas are collected and blended together.
+template <bool KeepAlpha>
+void mergeRowStaged(const uint16_t* s, const uint16_t* m, uint16_t* d, int32_t width, const MergeParameters& q,
+                    BlendBatch& batch) {
+  const int32_t formula = runBlendFormula(q.mergeMode, q.sameMode);
+  uint16_t* const row = d;
   for (int32_t i = 0; i < width; ++i, s += 4, d += 4) {
-    int32_t a = s[3];
-    if (a == 0) continue;  // every standard mode skips a transparent source pixel
-    if (!FullOpacity) a = scaleByOpacity(a, opacity);
-    if (d[3] == 0) {
-      // (the alpha stage leaves standard pixels alone, nothing replaces)
-      if (isTexturizeMode(M)) writePixel(d, 0, 0, 0, 0, KeepAlpha);
-      else writePixel(d, s[0], s[1], s[2], a, KeepAlpha);
+    StagedPixel p;
+    if (stageAndDecide(s, m ? m + ptrdiff_t(i) * 4 : nullptr, d, q, p) != Outcome::Blend) continue;
+    if (blendFormulaOf(p.mode) != formula) {
+      writeBlended(d, blendPixel(p, backdropFromPixel(d)), KeepAlpha);
       continue;
     }
-    if (a == 0) continue;
-    if (M == 0 && a >= 65280) {
-      if (KeepAlpha || !FullOpacity) writePixel(d, s[0], s[1], s[2], a, KeepAlpha);
-      else std::memcpy(d, s, 8);
-      continue;
-    }
-    // The floating-point cases take the plain pixel step itself.
-    mergePixel(s, nullptr, d, q);
+    batch.addPixel(i, p, d);
+    if (batch.full()) blendBatchIntoRow<KeepAlpha>(batch, row, formula);
   }
+  blendBatchIntoRow<KeepAlpha>(batch, row, formula);
 }
 
-using RowFunction = void (*)(const uint16_t*, uint16_t*, int32_t, const MergeParameters&);
+using RowFunction = void (*)(const uint16_t*, const uint16_t*, uint16_t*, int32_t, const MergeParameters&,
+                             BlendBatch&);
 
-template <int32_t M>
-RowFunction rowFunctionFor(bool fullOpacity, bool keepAlpha) {
-  if (fullOpacity) return keepAlpha ? mergeRowAs<M, true, true> : mergeRowAs<M, true, false>;
-  return keepAlpha ? mergeRowAs<M, false, true> : mergeRowAs<M, false, false>;
-}
-
-template <int32_t... M>
-RowFunction pickRowFunction(int32_t mode, bool fullOpacity, bool keepAlpha,
-                            std::integer_sequence<int32_t, M...>) {
-  RowFunction f = nullptr;
-  ((mode == M ? (void)(f = rowFunctionFor<M>(fullOpacity, keepAlpha)) : (void)0), ...);
-  return f;
-}
-
-// The fast row function for the run, or null when the run takes the plain path (alpha
-// modes, a Layer Mask, modes outside the table).
-RowFunction fastRowFunction(const MergeParameters& q, bool useMask) {
-  if (useMask || q.mergeMode < 0 || q.mergeMode > kLastStandardMode) return nullptr;
-  return pickRowFunction(q.mergeMode, q.opacity >= 255, q.keepDestinationAlpha,
-                         std::make_integer_sequence<int32_t, kLastStandardMode + 1>{});
+// The row function of a run, chosen once per MergePixels call.
+RowFunction rowFunctionFor(const MergeParameters& q, bool useMask) {
+  if (!useMask && q.mergeMode >= 0 && q.mergeMode <= kLastStandardMode)
+    return mergeRowStandard;
+  return q.keepDestinationAlpha ? mergeRowStaged<true> : mergeRowStaged<false>;
 }
 
 struct MergeRun {
@@ -113,21 +131,32 @@ struct MergeRun {
   uint16_t* destination;
   int32_t destinationX, destinationY, destinationStride;
   MergeParameters q;
-  RowFunction fast;  // null: the plain path
+  RowFunction row;  // null: the plain path
 };
 
+// True when the row's source (and mask) bytes lie apart from its destination bytes, or the
+// destination is the source itself pixel for pixel: then no pixel of the row reads what
+// another pixel of it writes, and the row may write its blended pixels late.
+bool rowMayBatch(const uint16_t* s, const uint16_t* m, const uint16_t* d, int32_t width) {
+  const auto apart = [&](const uint16_t* o) {
+    return o + ptrdiff_t(width) * 4 <= d || d + ptrdiff_t(width) * 4 <= o;
+  };
+  return (s == d || apart(s)) && (!m || apart(m));
+}
+
 void mergeRows(const MergeRun& run, int32_t firstRow, int32_t endRow) {
+  BlendBatch batch;
   for (int32_t j = firstRow; j < endRow; ++j) {
     const ptrdiff_t sourceAt =
         (ptrdiff_t(run.sourceY) + j) * run.sourceStride + ptrdiff_t(run.sourceX) * 4;
     const uint16_t* s = run.source + sourceAt;
     uint16_t* d = run.destination + (ptrdiff_t(run.destinationY) + j) * run.destinationStride +
                   ptrdiff_t(run.destinationX) * 4;
-    if (run.fast) {
-      run.fast(s, d, run.width, run.q);
+    const uint16_t* m = run.maskLayer ? run.maskLayer + sourceAt : nullptr;
+    if (run.row && rowMayBatch(s, m, d, run.width)) {
+      run.row(s, m, d, run.width, run.q, batch);
       continue;
     }
-    const uint16_t* m = run.maskLayer ? run.maskLayer + sourceAt : nullptr;
     for (int32_t i = 0; i < run.width; ++i, s += 4, d += 4)
       mergePixel(s, m ? m + ptrdiff_t(i) * 4 : nullptr, d, run.q);
   }
@@ -177,7 +206,7 @@ void MergePixels(const uint16_t* source, int32_t sourceX, int32_t sourceY, int32
   const bool useMask = maskLayer && maskMode == kLayerMaskMode;
   const MergeRun run{source, sourceX, sourceY, width, sourceStride, useMask ? maskLayer : nullptr,
                      destination, destinationX, destinationY, destinationStride, q,
-                     compose.plainMergeOnly ? nullptr : fastRowFunction(q, useMask)};
+                     compose.plainMergeOnly ? nullptr : rowFunctionFor(q, useMask)};
   if (!compose.mergeThreads || !parallelRowsSplit(height, width, kSplitMergePixels) ||
       !rowsAreIndependent(run, height)) {
     mergeRows(run, 0, height);

@@ -5,6 +5,7 @@
 #include "brush/brush.h"
 #include "brush/image_brush.h"
 #include "compose/compose.h"
+#include "compose/tile_map.h"
 #include "effects/ipl.h"
 #include "effects/pattern_cache.h"
 #include "exchange/exchange.h"
@@ -47,6 +48,7 @@ constexpr SubsystemHooks kSubsystems[] = {
     {"brush",    releaseBrushPageBuffers, nullptr,         textureLayerSelected, textureLayerOptionsSet, nullptr,           resetBrushState},
     {"image brush", releaseImageBrush,    nullptr,         nullptr,              nullptr,                nullptr,           resetImageBrushAndSpline},
     {"compose",  nullptr,                 nullptr,         nullptr,              nullptr,                nullptr,           resetComposeState},
+    {"tile maps", releaseTileMaps,        nullptr,         nullptr,              nullptr,                reclaimTileMaps,   resetTileMaps},
     {"select",   nullptr,                 nullptr,         nullptr,              nullptr,                nullptr,           resetSelectState},
     {"effects",  releaseIplBuffers,       nullptr,         nullptr,              nullptr,                nullptr,           resetIplState},
     {"patterns", nullptr,                 nullptr,         nullptr,              nullptr,                reclaimPatternCache, resetPatternCache},

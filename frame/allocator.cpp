@@ -1,6 +1,9 @@
 #include "frame/allocator.h"
 
+#include <cstdint>
 #include <cstdlib>
+
+#include <sys/mman.h>
 
 namespace rvl {
 
@@ -14,6 +17,22 @@ struct Faults {
 };
 Faults faults;
 
+// Layers, masks and page buffers are read row by row across many rows at once (a dab, a
+// view), each row on its own 4 KiB page: large blocks ask the kernel for 2 MiB pages where
+// it hands them out on request, which spares most of the address-translation misses.
+constexpr size_t kLargeBlock = size_t(4) << 20;
+constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+void adviseHugePages(void* block, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  if (!block || bytes < kLargeBlock) return;
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kHugePage - 1);
+  if (end > start) (void)madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#else
+  (void)block, (void)bytes;
+#endif
+}
+
 bool injectedFailure(size_t bytes) {
   uint64_t attempt = ++faults.attempts;
   if (bytes > faults.failAbove) return true;
@@ -26,6 +45,7 @@ void* engineAlloc(size_t bytes) noexcept {
   // A zero-byte request still gets a distinct block, so "present" stays non-null.
   void* block = std::malloc(bytes ? bytes : 1);
   if (block) ++faults.live;
+  adviseHugePages(block, bytes);
   return block;
 }
 
@@ -33,6 +53,7 @@ void* engineAllocZeroed(size_t bytes) noexcept {
   if (injectedFailure(bytes)) return nullptr;
   void* block = std::calloc(bytes ? bytes : 1, 1);
   if (block) ++faults.live;
+  adviseHugePages(block, bytes);
   return block;
 }
 

@@ -6,17 +6,22 @@
 // leaves the library. Processor faults are not caught: the engine keeps every access
 // inside its buffers instead. An export that has no failure text of its own passes null:
 // it still stops and returns its failure value, and leaves the last error text alone.
+//
+// Entering the guard counts as a possible change of layer pixels (pixelsMayChange);
+// exports that only read run under guardedReading instead.
 #pragma once
 
 #include <type_traits>
 #include <utility>
 
 #include "frame/frame.h"
+#include "frame/pixel_generation.h"
 
 namespace rvl {
 
 template <class Body>
-auto guarded(const char* failureText, Body&& body) noexcept -> std::invoke_result_t<Body> {
+auto guardedReading(const char* failureText, Body&& body) noexcept
+    -> std::invoke_result_t<Body> {
   using Result = std::invoke_result_t<Body>;
   try {
     return std::forward<Body>(body)();
@@ -26,8 +31,15 @@ auto guarded(const char* failureText, Body&& body) noexcept -> std::invoke_resul
   }
 }
 
+template <class Body>
+auto guarded(const char* failureText, Body&& body) noexcept -> std::invoke_result_t<Body> {
+  pixelsMayChange();
+  return guardedReading(failureText, std::forward<Body>(body));
+}
+
 template <class Result, class Body>
 Result guarded(const char* failureText, Result failureValue, Body&& body) noexcept {
+  pixelsMayChange();
   try {
     return std::forward<Body>(body)();
   } catch (...) {

@@ -2,8 +2,9 @@
 #include <algorithm>
 #include <array>
 
-#include "frame/guard.h"
 #include "frame/allocator.h"
+#include "frame/guard.h"
+#include "frame/pixel_generation.h"
 #include "page/coverage.h"
 #include "page/layer_load.h"
 #include "page/page.h"
@@ -73,6 +74,7 @@ extern "C" void RVL_ClearRGBA32Buf(uint8_t* destination, int32_t width, int32_t 
 // takes the colour with its alpha, a partly selected one the colour blended by the mask
 // and full alpha.
 extern "C" void RVL_ClearMasked(int32_t red, int32_t green, int32_t blue, int32_t alpha) noexcept {
+  rvl::pixelsMayChange();
   LayerSlot* slot = currentSlot();
   if (!slot) return;
   if (!page.maskEnabled || !page.mask) {

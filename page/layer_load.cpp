@@ -1,6 +1,7 @@
 // Host pictures into layers: RGBA32, RGB24, BGR24 and raw RGBA64.
 #include "frame/guard.h"
 #include "frame/parallel_rows.h"
+#include "frame/pixel_generation.h"
 #include "page/layer_load.h"
 
 #include <algorithm>
@@ -204,6 +205,7 @@ extern "C" void RVL_LoadRGB24ToAlpha(const uint8_t* source, int32_t pitch, int32
 }
 
 extern "C" void RVL_Load(const uint8_t* source, int32_t pitch, int32_t width, int32_t height) noexcept {
+  rvl::pixelsMayChange();
   LayerSlot* slot = currentSlot();
   if (!slot || !source || width <= 0 || height <= 0) return;
   const PageWalk walk = pageWalk(*slot);
@@ -222,6 +224,7 @@ extern "C" void RVL_Load(const uint8_t* source, int32_t pitch, int32_t width, in
 }
 
 extern "C" int32_t RVL_SetRGBA64Layer(const uint16_t* source, int32_t pitch, int32_t index) noexcept {
+  rvl::pixelsMayChange();
   LayerSlot* slot = filledSlotAt(index);
   if (!slot || !source) return 0;
   const PageWalk walk = pageWalk(*slot);

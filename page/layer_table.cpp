@@ -6,6 +6,7 @@
 #include "frame/allocator.h"
 #include "frame/guard.h"
 #include "frame/lifecycle.h"
+#include "frame/pixel_generation.h"
 #include "page/page.h"
 #include "ravelin.h"
 
@@ -92,6 +93,7 @@ extern "C" void RVL_SetLayerOptions(int32_t index, int32_t visible, int32_t lock
 }
 
 extern "C" void RVL_SwapLayers(int32_t a, int32_t b) noexcept {
+  rvl::pixelsMayChange();
   LayerSlot* first = slotAt(a);
   LayerSlot* second = slotAt(b);
   if (!first || !second) return;

@@ -51,12 +51,15 @@ void releasePageBuffers() {
 
 // Steps shared by page creation and resizing: brush buffers, mask, back buffer and random
 // arrays for the stored sizes; then the other subsystems (the undo store starts empty).
-void allocatePageBuffers(bool zeroBlendBuffer, bool setTraceLayer) {
+void allocatePageBuffers(bool setTraceLayer) {
   const size_t b = size_t(page.brushBufferSize);
   for (auto& grit : page.gritBuffers) grit.allocateOrThrow((b + 25) * (b + 25));
   page.shapeBuffer.allocateOrThrow(b * b);
+  // The whole blend buffer starts zeroed, at creation and after a resize alike: dabs read
+  // it before anything was picked up into it, and the picture must not depend on what the
+  // memory held before.
   page.blendBuffer.allocateOrThrow(b * b * 4);
-  if (zeroBlendBuffer) std::memset(page.blendBuffer, 0, 2 * b * b);
+  std::memset(page.blendBuffer, 0, b * b * 4 * sizeof(uint16_t));
 
   page.mask.allocateOrThrow(pagePixels());
   std::memset(page.mask, 255, pagePixels() * 2);
@@ -85,7 +88,7 @@ void createImage(platform::WindowHandle hostWindow, int32_t width, int32_t heigh
   storeSizes(width, height, clampBrushBufferSize(b), reserved);
   for (auto& slot : page.layerTable) release(slot.pixels);
   page.currentLayer = nullptr;
-  allocatePageBuffers(/*zeroBlendBuffer=*/true, /*setTraceLayer=*/true);
+  allocatePageBuffers(/*setTraceLayer=*/true);
 }
 
 void newSize(platform::WindowHandle hostWindow, int32_t width, int32_t height, int32_t b,
@@ -97,7 +100,7 @@ void newSize(platform::WindowHandle hostWindow, int32_t width, int32_t height, i
   page.pageWidth = width;
   releasePageBuffers();
   storeSizes(width, height, clampBrushBufferSize(b), reserved);
-  allocatePageBuffers(/*zeroBlendBuffer=*/false, /*setTraceLayer=*/false);
+  allocatePageBuffers(/*setTraceLayer=*/false);
 }
 
 void deleteImage() {

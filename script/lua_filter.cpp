@@ -12,6 +12,7 @@
 #include <initializer_list>
 
 #include "effects/ipl.h"
+#include "frame/pixel_generation.h"
 #include "page/page.h"
 #include "platform/keyboard.h"
 #include "platform/message_box.h"
@@ -499,6 +500,7 @@ extern "C" void RVL_LuaFilterRun(const char* path, int32_t slider1, int32_t slid
                                  int32_t slider4, int32_t slider5, int32_t slider6, int32_t style1, int32_t style2,
                                  int32_t flag1, int32_t flag2, int32_t flag3, int32_t flag4, int32_t flag5,
                                  int32_t flag6) noexcept {
+  rvl::pixelsMayChange();
   const int32_t sliders[6] = {slider1, slider2, slider3, slider4, slider5, slider6};
   const int32_t flags[6] = {flag1, flag2, flag3, flag4, flag5, flag6};
   rvl::runLuaFilter(path, sliders, style1, style2, flags);

@@ -94,7 +94,7 @@ def problems_in(node, line, out):
         ref = first_of(children[0], "DeclRefExpr")
         decl = (ref or {}).get("referencedDecl", {})
         name = decl.get("name", "")
-        if name == "guarded":
+        if name in ("guarded", "guardedReading"):
             # The guarded body may throw: that is what the guard is for. Its other
             # arguments (text, failure value) are checked like the rest.
             for child in children[1:]:

@@ -9,6 +9,7 @@
 #include "brush/brush.h"
 #include "page/page.h"
 #include "compose/compose.h"
+#include "frame/pixel_generation.h"
 #include "support/engine_fixture.h"
 
 namespace rvl::test {
@@ -72,9 +73,11 @@ class ViewFixture : public EngineTest {
     RVL_SetLayer(2);
     RVL_SetViewSize(4096, 4096);
   }
+  // (Pixels written here, past the exports, tell the renderer's caches themselves.)
   static void set(const LayerSlot& s, int x, int y, std::array<uint16_t, 4> v) {
     uint16_t* p = s.pixels + (size_t(y) * s.width + x) * 4;
     for (int c = 0; c < 4; ++c) p[c] = v[c];
+    pixelsMayChange();
   }
   static void set(int index, int x, int y, std::array<uint16_t, 4> v) { set(page.layerTable[index], x, y, v); }
   static void fill(int index, std::array<uint16_t, 4> v) {

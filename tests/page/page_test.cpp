@@ -44,7 +44,7 @@ TEST_F(PageTest, CreationSetsUpMaskBuffersAndUndo) {
   EXPECT_NE(page.backBuffer.mask, nullptr);
   for (const auto& grit : page.gritBuffers) EXPECT_NE(grit.get(), nullptr);
   ASSERT_NE(page.blendBuffer, nullptr);
-  EXPECT_TRUE(allValues(page.blendBuffer, 40 * 40, 0)) << "the first 2 * b * b bytes are zeroed";
+  EXPECT_TRUE(allValues(page.blendBuffer, 40 * 40 * 4, 0)) << "the whole blend buffer starts zeroed";
   EXPECT_EQ(undo.undoUsedKB, (300 * 200 * 10) / 1024);
   EXPECT_EQ(undo.undoPosition, 0);
   EXPECT_NE(page.randArray255.data, nullptr);
@@ -125,6 +125,7 @@ TEST_F(PageTest, NewSizeKeepsTheLayersAndRemakesTheBuffers) {
   EXPECT_EQ(page.currentLayer, &page.layerTable[1]);
   EXPECT_EQ(page.traceLayer, &page.layerTable[0]);
   EXPECT_TRUE(allValues(page.mask, 30 * 12, 65535));
+  EXPECT_TRUE(allValues(page.blendBuffer, 8 * 8 * 4, 0)) << "the remade blend buffer starts zeroed too";
   EXPECT_EQ(undo.undoUsedKB, (30 * 12 * 10) / 1024);
 
   // The back buffer holds what the old-sized layer and the page share, the rest is clear.
