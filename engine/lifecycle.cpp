@@ -16,6 +16,7 @@
 #include "frame/lifecycle.h"
 #include "geometry/geometry.h"
 #include "page/page.h"
+#include "platform/clipboard_x11.h"
 #include "script/script.h"
 #include "select/select.h"
 #include "tablet/tablet.h"
@@ -42,6 +43,7 @@ void resetExternalLibraries() {
 
 constexpr SubsystemHooks kSubsystems[] = {
     // name       released                 created          selected              options set             reclaim            reset
+    {"clipboard", nullptr,                nullptr,         nullptr,              nullptr,                nullptr,           platform::closeDesktopClipboard},
     {"frame",    nullptr,                 nullptr,         nullptr,              nullptr,                nullptr,           resetFrameState},
     {"page",     nullptr,                 nullptr,         nullptr,              nullptr,                nullptr,           resetPageState},
     {"undo",     releaseUndoPageBuffers,  undoPageCreated, undoLayerSelected,    nullptr,                reclaimUndoMemory, resetUndoState},

@@ -1,24 +1,39 @@
-// The in-process clipboard: one block in the device-independent bitmap format.
+// The clipboard: one block in the device-independent bitmap format, kept inside the
+// process, and on an X display also offered to and fetched from the desktop's CLIPBOARD
+// selection (platform/clipboard_x11.*).
 #include "platform/clipboard.h"
 
 #include <cstring>
+
+#include "platform/clipboard_x11.h"
 
 namespace rvl::platform {
 
 namespace {
 
 struct ClipboardState {
-  GlobalBlock dib = nullptr;
+  GlobalBlock dib = nullptr;      // the block we hold (and offer on the desktop)
+  GlobalBlock fetched = nullptr;  // another program's picture, kept while the clipboard is open
   bool open = false;
   bool busy = false;
   bool refuses = false;
+  bool desktop = false;  // this opening stands on the desktop's selection
+  bool changed = false;  // emptied or given a block since it was opened
 };
 
 ClipboardState clipboard;
 
-void freeHeld() noexcept {
+// Holds block from now on (the desktop is told before the old block goes).
+void hold(GlobalBlock block) noexcept {
+  if (clipboard.dib == block) return;
+  offerDesktopClipboard(block);
   globalFree(clipboard.dib);
-  clipboard.dib = nullptr;
+  clipboard.dib = block;
+}
+
+void freeFetched() noexcept {
+  globalFree(clipboard.fetched);
+  clipboard.fetched = nullptr;
 }
 
 }  // namespace
@@ -26,29 +41,50 @@ void freeHeld() noexcept {
 bool openClipboard(WindowHandle) noexcept {
   if (clipboard.busy || clipboard.open) return false;
   clipboard.open = true;
+  clipboard.changed = false;
+  clipboard.desktop = desktopClipboardActive();
+  // Another program took the selection: what we held is no longer the clipboard's.
+  if (clipboard.desktop && desktopClipboardTaken()) hold(nullptr);
   return true;
 }
 
 bool emptyClipboard() noexcept {
   if (!clipboard.open) return false;
-  freeHeld();
+  hold(nullptr);
+  freeFetched();
+  clipboard.changed = true;
   return true;
 }
 
 GlobalBlock setClipboardData(uint32_t format, GlobalBlock block) noexcept {
   if (!clipboard.open || clipboard.refuses || format != kClipboardDIB || !block) return nullptr;
-  if (clipboard.dib != block) freeHeld();
-  clipboard.dib = block;
+  hold(block);
+  clipboard.changed = true;
   return block;
 }
 
 GlobalBlock getClipboardData(uint32_t format) noexcept {
   if (!clipboard.open || format != kClipboardDIB) return nullptr;
-  return clipboard.dib;
+  if (!clipboard.desktop || clipboard.changed) return clipboard.dib;
+  if (clipboard.fetched) return clipboard.fetched;
+  GlobalBlock block = nullptr;
+  switch (fetchDesktopClipboard(block)) {
+    case DesktopFetch::ours:
+      return clipboard.dib;
+    case DesktopFetch::fetched:
+      clipboard.fetched = block;
+      return block;
+    case DesktopFetch::none:
+      break;
+  }
+  return nullptr;
 }
 
 bool closeClipboard() noexcept {
   if (!clipboard.open) return false;
+  // What changed goes to the desktop as the clipboard closes, as one claim.
+  if (clipboard.desktop && clipboard.changed) claimDesktopClipboard();
+  freeFetched();
   clipboard.open = false;
   return true;
 }
@@ -59,8 +95,10 @@ void setClipboardBusy(bool busy) noexcept { clipboard.busy = busy; }
 void setClipboardRefuses(bool refuses) noexcept { clipboard.refuses = refuses; }
 
 void resetClipboard() noexcept {
-  freeHeld();
+  hold(nullptr);
+  freeFetched();
   clipboard = ClipboardState{};
+  if (desktopClipboardActive()) claimDesktopClipboard();
 }
 
 bool putClipboardBytes(const uint8_t* bytes, size_t size) noexcept {
@@ -68,8 +106,8 @@ bool putClipboardBytes(const uint8_t* bytes, size_t size) noexcept {
   if (!block) return false;
   if (size) std::memcpy(globalLock(block), bytes, size);
   globalUnlock(block);
-  freeHeld();
-  clipboard.dib = block;
+  hold(block);
+  if (desktopClipboardActive()) claimDesktopClipboard();
   return true;
 }
 

@@ -3,10 +3,12 @@
 //
 // The clipboard is opened for the length of one exchange and closed again. While it is
 // open its holder may empty it, hand it a block (which the clipboard then owns) or look at
-// the block it holds (which stays the clipboard's). This build keeps the clipboard inside
-// the process: pictures copied are there for the next paste of any caller in the process.
-// Tests can make it busy (it cannot be opened), make it refuse hand-overs, and put any
-// bytes on it.
+// the block it holds (which stays the clipboard's). On an X display the clipboard is the
+// desktop's CLIPBOARD selection (platform/clipboard_x11.*): copies are offered to other
+// programs as PNG and BMP pictures, and their pictures are pasted. Without a display the
+// clipboard is kept inside the process: pictures copied are there for the next paste of
+// any caller in the process. Tests can make it busy (it cannot be opened), make it refuse
+// hand-overs, and put any bytes on it.
 #pragma once
 
 #include <cstddef>
