@@ -459,9 +459,15 @@ TEST_F(DesktopClipboardTest, ServerGoingAwayLeavesTheProcessAndItsClipboard) {
   ASSERT_EQ(readWithXclip("image/png", "before.png", "rgba", w, h), ours);
   // ...and the server goes while the event thread waits on it.
   server_.reset();
-  usleep(100000);
-  RVL_RGBA32ToClipboardRect(ours.data(), 0, 0, 6, 2, 0);
-  EXPECT_FALSE(platform::desktopClipboardActive());
+  // (The event thread sees the connection break in its own time: slower under load or the
+  // sanitizers. Each copy meanwhile must still land somewhere.)
+  bool gone = false;
+  for (int attempt = 0; attempt < 100 && !gone; ++attempt) {
+    usleep(50000);
+    RVL_RGBA32ToClipboardRect(ours.data(), 0, 0, 6, 2, 0);
+    gone = !platform::desktopClipboardActive();
+  }
+  EXPECT_TRUE(gone);
   EXPECT_EQ(pasted(w, h), ours);
 }
 
