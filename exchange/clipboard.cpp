@@ -18,6 +18,7 @@
 #include "page/page.h"
 #include "page/pixel_convert.h"
 #include "platform/clipboard.h"
+#include "platform/little_endian.h"
 #include "ravelin.h"
 
 namespace rvl {
@@ -27,17 +28,10 @@ namespace {
 constexpr size_t kInfoHeaderBytes = 40;
 constexpr size_t kSpareBytes = 4000;
 
-uint16_t read16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t read32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-void write16(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-void write32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
+using platform::read16;
+using platform::read32;
+using platform::write16;
+using platform::write32;
 
 // One channel's bit field: where it sits and how wide it is.
 struct Field {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/heap.h"
+#include "platform/little_endian.h"
 
 #ifndef RAVELIN_TABLET_X
 #define RAVELIN_TABLET_X 0
@@ -88,18 +89,6 @@ class ByteBuffer {
   size_t size_ = 0;
   size_t capacity_ = 0;
 };
-
-uint32_t read16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t read32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-void write16(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-void write32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
 
 // --- DIB blocks ---
 

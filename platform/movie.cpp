@@ -12,23 +12,13 @@
 
 #include <jpeglib.h>
 
+#include "platform/little_endian.h"
+
 namespace rvl::platform {
 
 namespace {
 
-// ---- little-endian helpers ----------------------------------------------------------
-
-uint32_t read16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t read32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-void put16(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
+// A chunk or list tag of an AVI file.
 void putTag(uint8_t* p, const char* tag) { std::memcpy(p, tag, 4); }
 
 // ---- bitmap files ---------------------------------------------------------------------
@@ -353,7 +343,7 @@ uint32_t aviWriteFrame(AviFile* avi, const FrameBitmap& frame) noexcept {
   } else {
     uint8_t head[8];
     putTag(head, avi->compressor == VideoCompressor::MotionJpeg ? "00dc" : "00db");
-    put32(head + 4, uint32_t(size));
+    write32(head + 4, uint32_t(size));
     const uint8_t pad = 0;
     if (fseeko(avi->file, off_t(avi->end), SEEK_SET) != 0 || std::fwrite(head, 1, 8, avi->file) != 8 ||
         std::fwrite(data, 1, size_t(size), avi->file) != size ||
@@ -380,7 +370,7 @@ bool writeIndex(AviFile* avi) {
   uint8_t entries[kBatch * 16];
   uint8_t head[8];
   putTag(head, "idx1");
-  put32(head + 4, avi->frames * 16);
+  write32(head + 4, avi->frames * 16);
   if (fseeko(avi->file, off_t(avi->end), SEEK_SET) != 0 || std::fwrite(head, 1, 8, avi->file) != 8) return false;
   uint64_t readAt = kMoviOffset + 12;
   uint64_t writeAt = avi->end + 8;
@@ -392,9 +382,9 @@ bool writeIndex(AviFile* avi) {
       const uint32_t size = read32(chunk + 4);
       uint8_t* e = entries + n * 16;
       std::memcpy(e, chunk, 4);
-      put32(e + 4, 0x10);  // key frame
-      put32(e + 8, uint32_t(readAt - (kMoviOffset + 8)));
-      put32(e + 12, size);
+      write32(e + 4, 0x10);  // key frame
+      write32(e + 8, uint32_t(readAt - (kMoviOffset + 8)));
+      write32(e + 12, size);
       readAt += 8 + uint64_t(size) + (size & 1);
     }
     if (fseeko(avi->file, off_t(writeAt), SEEK_SET) != 0 || std::fwrite(entries, 1, n * 16, avi->file) != n * 16)
@@ -410,59 +400,59 @@ bool writeIndex(AviFile* avi) {
 void buildHeaders(const AviFile* avi, uint64_t riffSize, uint8_t* out) {
   std::memset(out, 0, kMoviOffset);
   putTag(out, "RIFF");
-  put32(out + 4, uint32_t(riffSize));
+  write32(out + 4, uint32_t(riffSize));
   putTag(out + 8, "AVI ");
   const bool stream = avi->hasStream && avi->hasCompressor;
   const uint32_t hdrlSize = 4 + (8 + 56) + (stream ? 12 + (8 + 56) + (8 + 40) : 0);
   uint8_t* p = out + 12;
   putTag(p, "LIST");
-  put32(p + 4, hdrlSize);
+  write32(p + 4, hdrlSize);
   putTag(p + 8, "hdrl");
   p += 12;
   putTag(p, "avih");
-  put32(p + 4, 56);
+  write32(p + 4, 56);
   uint8_t* h = p + 8;
-  put32(h + 0, avi->frameTime * 1000);  // microseconds per frame
-  if (avi->frameTime) put32(h + 4, uint32_t(uint64_t(avi->largestFrame) * 1000 / avi->frameTime));
-  put32(h + 12, 0x10);  // has an index
-  put32(h + 16, avi->frames);
-  put32(h + 24, stream ? 1 : 0);
-  put32(h + 28, avi->largestFrame);
-  put32(h + 32, uint32_t(avi->width));
-  put32(h + 36, uint32_t(avi->height));
+  write32(h + 0, avi->frameTime * 1000);  // microseconds per frame
+  if (avi->frameTime) write32(h + 4, uint32_t(uint64_t(avi->largestFrame) * 1000 / avi->frameTime));
+  write32(h + 12, 0x10);  // has an index
+  write32(h + 16, avi->frames);
+  write32(h + 24, stream ? 1 : 0);
+  write32(h + 28, avi->largestFrame);
+  write32(h + 32, uint32_t(avi->width));
+  write32(h + 36, uint32_t(avi->height));
   p += 8 + 56;
   if (stream) {
     const bool mjpeg = avi->compressor == VideoCompressor::MotionJpeg;
     putTag(p, "LIST");
-    put32(p + 4, 4 + (8 + 56) + (8 + 40));
+    write32(p + 4, 4 + (8 + 56) + (8 + 40));
     putTag(p + 8, "strl");
     p += 12;
     putTag(p, "strh");
-    put32(p + 4, 56);
+    write32(p + 4, 56);
     uint8_t* s = p + 8;
     putTag(s, "vids");
     if (mjpeg) putTag(s + 4, "MJPG");
-    put32(s + 20, avi->frameTime);  // scale
-    put32(s + 24, 1000);            // rate: frames per second = rate / scale
-    put32(s + 32, avi->frames);
-    put32(s + 36, avi->largestFrame);
-    put16(s + 52, uint32_t(avi->width));
-    put16(s + 54, uint32_t(avi->height));
+    write32(s + 20, avi->frameTime);  // scale
+    write32(s + 24, 1000);            // rate: frames per second = rate / scale
+    write32(s + 32, avi->frames);
+    write32(s + 36, avi->largestFrame);
+    write16(s + 52, uint32_t(avi->width));
+    write16(s + 54, uint32_t(avi->height));
     p += 8 + 56;
     putTag(p, "strf");
-    put32(p + 4, 40);
+    write32(p + 4, 40);
     uint8_t* b = p + 8;
-    put32(b, 40);
-    put32(b + 4, uint32_t(avi->width));
-    put32(b + 8, uint32_t(avi->height));
-    put16(b + 12, 1);
-    put16(b + 14, 24);
+    write32(b, 40);
+    write32(b + 4, uint32_t(avi->width));
+    write32(b + 8, uint32_t(avi->height));
+    write16(b + 12, 1);
+    write16(b + 14, 24);
     if (mjpeg) putTag(b + 16, "MJPG");
-    put32(b + 20, uint32_t(((size_t(avi->width) * 3 + 3) & ~size_t(3)) * size_t(avi->height)));
+    write32(b + 20, uint32_t(((size_t(avi->width) * 3 + 3) & ~size_t(3)) * size_t(avi->height)));
     p += 8 + 40;
   }
   putTag(p, "JUNK");
-  put32(p + 4, uint32_t(kMoviOffset - (p - out) - 8));
+  write32(p + 4, uint32_t(kMoviOffset - (p - out) - 8));
 }
 
 }  // namespace
@@ -475,7 +465,7 @@ void aviClose(AviFile* avi) noexcept {
     uint8_t headers[kMoviOffset + 12];
     buildHeaders(avi, fileEnd - 8, headers);
     putTag(headers + kMoviOffset, "LIST");
-    put32(headers + kMoviOffset + 4, uint32_t(avi->end - (kMoviOffset + 8)));
+    write32(headers + kMoviOffset + 4, uint32_t(avi->end - (kMoviOffset + 8)));
     putTag(headers + kMoviOffset + 8, "movi");
     ok = fseeko(avi->file, 0, SEEK_SET) == 0 && std::fwrite(headers, 1, sizeof headers, avi->file) == sizeof headers &&
          std::fflush(avi->file) == 0;
