@@ -19,10 +19,8 @@ void releaseTileMaps() {
 
 bool reclaimTileMaps(int32_t) {
   bool held = false;
-  for (LayerTileMap& map : tileMaps.maps) {
-    held |= map.status != nullptr;
-    map = LayerTileMap{};
-  }
+  for (const LayerTileMap& map : tileMaps.maps) held |= map.status != nullptr;
+  releaseTileMaps();
   return held;
 }
 
